@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds a6_send_column against Open MPI and runs it as a 2-process job.
+# usage: scripts/demo.sh [number of processes, default 2]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+np=${1:-2}
+
+scripts/deps.sh
+cmake --preset openmpi >/dev/null
+cmake --build --preset openmpi --target a6_send_column -j "$(nproc)" >/dev/null
+
+if [ "$(id -u)" -eq 0 ]; then
+  export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+fi
+export OMPI_MCA_rmaps_base_oversubscribe=1
+exec mpiexec.openmpi -n "$np" build/openmpi/app/a6_send_column

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs, from Debian's packages, whatever the build, the tests and the
+# benchmark need and the machine lacks; does nothing when all is there.
+# Runs as root or, through sudo, as a regular user.
+set -euo pipefail
+
+packages=(
+  cmake g++ make libgtest-dev            # build and unit tests
+  libopenmpi-dev openmpi-bin             # Open MPI
+  libmpich-dev mpich                     # MPICH
+  valgrind iproute2 util-linux procps    # memory checker, test hosts, soak
+  gnuplot-nox                            # benchmark plot
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null; then
+  as_root=(sudo)
+else
+  echo "deps.sh: need root or sudo to install ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update -q
+"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"

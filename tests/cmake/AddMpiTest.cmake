@@ -1,0 +1,88 @@
+# add_mpi_test(NAME name TARGET target NP n
+#              [STDOUT rank=file ...] [STDERR_HAS rank=text ...]
+#              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
+#              [TIMEOUT seconds] [LABELS label ...])
+#
+# Runs TARGET as an n-process job with the command line FindMPI documents,
+#   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} n ${MPIEXEC_PREFLAGS}
+#       <per-rank output> PREFLAGS <rank environment> $<TARGET_FILE:target> ${MPIEXEC_POSTFLAGS}
+# and judges every rank by its own standard output (run_job.sh): rank r must
+# print exactly the file given for it, every other rank nothing at all.
+
+# Which launcher FindMPI chose decides how per-rank output and rank
+# environment are asked for.
+execute_process(COMMAND ${MPIEXEC_EXECUTABLE} --version
+                OUTPUT_VARIABLE _a6_launcher_version ERROR_VARIABLE _a6_launcher_version)
+if(_a6_launcher_version MATCHES "Open MPI|OpenRTE")
+  set(A6_LAUNCHER_FLAVOR openmpi)
+elseif(_a6_launcher_version MATCHES "HYDRA|MPICH")
+  set(A6_LAUNCHER_FLAVOR mpich)
+else()
+  message(FATAL_ERROR "Unrecognised MPI launcher ${MPIEXEC_EXECUTABLE}")
+endif()
+message(STATUS "MPI launcher: ${MPIEXEC_EXECUTABLE} (${A6_LAUNCHER_FLAVOR})")
+
+set(A6_RUN_JOB ${CMAKE_CURRENT_LIST_DIR}/../tools/run_job.sh)
+
+# Open MPI refuses root and more ranks than cores without these; MPICH's
+# launcher ignores them.
+set(A6_LAUNCHER_ENV
+    OMPI_ALLOW_RUN_AS_ROOT=1
+    OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+    OMPI_MCA_rmaps_base_oversubscribe=1)
+
+function(a6_rank_env_flags out)
+  set(flags)
+  foreach(assignment IN LISTS ARGN)
+    if(A6_LAUNCHER_FLAVOR STREQUAL "openmpi")
+      list(APPEND flags -x ${assignment})
+    else()
+      string(FIND "${assignment}" "=" eq)
+      string(SUBSTRING "${assignment}" 0 ${eq} var)
+      math(EXPR value_start "${eq} + 1")
+      string(SUBSTRING "${assignment}" ${value_start} -1 value)
+      list(APPEND flags -genv ${var} ${value})
+    endif()
+  endforeach()
+  set(${out} ${flags} PARENT_SCOPE)
+endfunction()
+
+function(add_mpi_test)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TARGET;NP;STATUS;TIMEOUT"
+                        "STDOUT;STDERR_HAS;PREFLAGS;RANK_ENV;LABELS")
+  if(NOT arg_STATUS)
+    set(arg_STATUS zero)
+  endif()
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 60)
+  endif()
+
+  set(outdir ${CMAKE_CURRENT_BINARY_DIR}/rank-output/${arg_NAME})
+  if(A6_LAUNCHER_FLAVOR STREQUAL "openmpi")
+    set(per_rank --output-filename ${outdir})
+  else()
+    set(per_rank -outfile-pattern ${outdir}/rank.%r.stdout -errfile-pattern ${outdir}/rank.%r.stderr)
+  endif()
+  a6_rank_env_flags(rank_env ${arg_RANK_ENV})
+
+  set(judge --flavor ${A6_LAUNCHER_FLAVOR} --np ${arg_NP} --outdir ${outdir}
+            --status ${arg_STATUS} --timeout ${arg_TIMEOUT})
+  foreach(item IN LISTS arg_STDOUT)
+    list(APPEND judge --stdout ${item})
+  endforeach()
+  foreach(item IN LISTS arg_STDERR_HAS)
+    list(APPEND judge --stderr-has ${item})
+  endforeach()
+
+  add_test(NAME ${arg_NAME}
+           COMMAND ${A6_RUN_JOB} ${judge} --
+                   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${MPIEXEC_PREFLAGS}
+                   ${per_rank} ${arg_PREFLAGS} ${rank_env}
+                   $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS})
+  math(EXPR ctest_timeout "${arg_TIMEOUT} + 30")
+  set_tests_properties(${arg_NAME} PROPERTIES
+                       PROCESSORS ${arg_NP}
+                       TIMEOUT ${ctest_timeout}
+                       LABELS "mpi;${arg_LABELS}"
+                       ENVIRONMENT "${A6_LAUNCHER_ENV}")
+endfunction()

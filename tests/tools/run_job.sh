@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs one MPI job under a time limit and judges every rank by its own output,
+# never by the launcher's exit status alone: a launcher from another MPI
+# implementation starts N one-process jobs that all exit 0, and a launcher can
+# exit 0 after a rank died.
+#
+# usage: run_job.sh --flavor openmpi|mpich --np N --outdir DIR
+#                   [--stdout R=FILE]... [--stderr-has R=TEXT]...
+#                   [--status zero|nonzero|any] [--timeout SECONDS]
+#                   -- LAUNCHER ARGS...
+# Rank R's standard output must equal FILE byte for byte; a rank named by no
+# --stdout must print nothing on standard output. DIR must be the directory
+# the launcher's per-rank output flags write into; it is emptied first.
+set -u
+
+flavor="" np="" outdir="" status=zero timeout=60
+declare -A want_stdout=() want_stderr=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --flavor) flavor=$2; shift 2 ;;
+    --np) np=$2; shift 2 ;;
+    --outdir) outdir=$2; shift 2 ;;
+    --stdout) want_stdout[${2%%=*}]=${2#*=}; shift 2 ;;
+    --stderr-has) want_stderr[${2%%=*}]=${2#*=}; shift 2 ;;
+    --status) status=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --) shift; break ;;
+    *) echo "run_job.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+if [ -z "$flavor" ] || [ -z "$np" ] || [ -z "$outdir" ] || [ $# -eq 0 ]; then
+  echo "run_job.sh: --flavor, --np, --outdir and a command are required" >&2
+  exit 2
+fi
+
+rank_file() {  # rank_file R stdout|stderr
+  case "$flavor" in
+    openmpi) echo "$outdir/1/rank.$1/$2" ;;
+    mpich) echo "$outdir/rank.$1.$2" ;;
+    *) echo "run_job.sh: unknown flavor $flavor" >&2; exit 2 ;;
+  esac
+}
+
+rm -rf "$outdir"
+mkdir -p "$outdir"
+echo "+ $*"
+timeout --kill-after=10 "$timeout" "$@"
+rc=$?
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+  fail "the job did not finish within ${timeout} s and was killed (status $rc)"
+fi
+case "$status" in
+  zero) [ "$rc" -eq 0 ] || fail "exit status $rc, expected 0" ;;
+  nonzero) [ "$rc" -ne 0 ] || fail "exit status 0, expected non-zero" ;;
+  any) ;;
+esac
+
+empty=$(mktemp)
+trap 'rm -f "$empty"' EXIT
+for ((r = 0; r < np; r++)); do
+  out=$(rank_file "$r" stdout)
+  [ -f "$out" ] || out=$empty
+  expected=${want_stdout[$r]:-$empty}
+  if ! cmp -s "$expected" "$out"; then
+    if [ "$expected" = "$empty" ]; then
+      fail "rank $r must print nothing on standard output; it printed:"
+    else
+      fail "rank $r standard output differs from $expected:"
+    fi
+    diff -u --label expected --label "rank $r" "$expected" "$out" | sed 's/^/    /'
+  fi
+  if [ -n "${want_stderr[$r]:-}" ]; then
+    err=$(rank_file "$r" stderr)
+    if ! grep -qF -- "${want_stderr[$r]}" "$err" 2>/dev/null; then
+      fail "rank $r standard error lacks: ${want_stderr[$r]}"
+      [ -f "$err" ] && sed 's/^/    /' "$err"
+    fi
+  fi
+done
+
+# A rank beyond the job's size means the launcher ran something else.
+extra=$(rank_file "$np" stdout)
+[ -e "$extra" ] && fail "output from rank $np in a job of $np processes"
+
+if [ "$failures" -gt 0 ]; then
+  echo "run_job.sh: $failures problem(s), exit status $rc"
+  exit 1
+fi
+echo "run_job.sh: all $np ranks as expected, exit status $rc"
