@@ -1,13 +1,19 @@
 # add_mpi_test(NAME name TARGET target NP n
 #              [STDOUT rank=file ...] [STDERR_HAS rank=text ...]
 #              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
-#              [TIMEOUT seconds] [LABELS label ...])
+#              [WRAPPER command ...] [MEMCHECK]
+#              [EXPECT_REJECTED regex] [TIMEOUT seconds] [LABELS label ...])
 #
 # Runs TARGET as an n-process job with the command line FindMPI documents,
 #   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} n ${MPIEXEC_PREFLAGS}
-#       <per-rank output> PREFLAGS <rank environment> $<TARGET_FILE:target> ${MPIEXEC_POSTFLAGS}
+#       <per-rank output> PREFLAGS <rank environment> WRAPPER
+#       $<TARGET_FILE:target> ${MPIEXEC_POSTFLAGS}
 # and judges every rank by its own standard output (run_job.sh): rank r must
 # print exactly the file given for it, every other rank nothing at all.
+# MEMCHECK runs every rank under valgrind and requires clean logs.
+# EXPECT_REJECTED turns the test around, for jobs broken on purpose: it passes
+# only if the judge rejects the job, within TIMEOUT + 30 s, for a reason
+# matching the regex.
 
 # Which launcher FindMPI chose decides how per-rank output and rank
 # environment are asked for.
@@ -22,7 +28,7 @@ else()
 endif()
 message(STATUS "MPI launcher: ${MPIEXEC_EXECUTABLE} (${A6_LAUNCHER_FLAVOR})")
 
-set(A6_RUN_JOB ${CMAKE_CURRENT_LIST_DIR}/../tools/run_job.sh)
+set(A6_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../tools)
 
 # Open MPI refuses root and more ranks than cores without these; MPICH's
 # launcher ignores them.
@@ -30,6 +36,10 @@ set(A6_LAUNCHER_ENV
     OMPI_ALLOW_RUN_AS_ROOT=1
     OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
     OMPI_MCA_rmaps_base_oversubscribe=1)
+
+find_program(A6_VALGRIND valgrind)
+set(A6_MEMCHECK_FLAGS --num-callers=40 --leak-check=full
+    --suppressions=${CMAKE_CURRENT_LIST_DIR}/../valgrind/mpi.supp)
 
 function(a6_rank_env_flags out)
   set(flags)
@@ -48,8 +58,8 @@ function(a6_rank_env_flags out)
 endfunction()
 
 function(add_mpi_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "" "NAME;TARGET;NP;STATUS;TIMEOUT"
-                        "STDOUT;STDERR_HAS;PREFLAGS;RANK_ENV;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK" "NAME;TARGET;NP;STATUS;TIMEOUT;EXPECT_REJECTED"
+                        "STDOUT;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
   endif()
@@ -73,16 +83,26 @@ function(add_mpi_test)
   foreach(item IN LISTS arg_STDERR_HAS)
     list(APPEND judge --stderr-has ${item})
   endforeach()
+  set(wrapper ${arg_WRAPPER})
+  if(arg_MEMCHECK)
+    list(APPEND judge --memcheck)
+    list(APPEND wrapper ${A6_VALGRIND} ${A6_MEMCHECK_FLAGS} --log-file=${outdir}/valgrind.%p.log)
+  endif()
 
-  add_test(NAME ${arg_NAME}
-           COMMAND ${A6_RUN_JOB} ${judge} --
-                   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${MPIEXEC_PREFLAGS}
-                   ${per_rank} ${arg_PREFLAGS} ${rank_env}
-                   $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS})
-  math(EXPR ctest_timeout "${arg_TIMEOUT} + 30")
+  math(EXPR bound "${arg_TIMEOUT} + 30")
+  set(command ${A6_TOOLS}/run_job.sh ${judge} --
+              ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${MPIEXEC_PREFLAGS}
+              ${per_rank} ${arg_PREFLAGS} ${rank_env} ${wrapper}
+              $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS})
+  if(DEFINED arg_EXPECT_REJECTED)
+    set(command ${A6_TOOLS}/expect_rejected.sh ${bound} "${arg_EXPECT_REJECTED}" -- ${command})
+  endif()
+
+  add_test(NAME ${arg_NAME} COMMAND ${command})
+  math(EXPR ctest_timeout "${bound} + 30")
   set_tests_properties(${arg_NAME} PROPERTIES
                        PROCESSORS ${arg_NP}
                        TIMEOUT ${ctest_timeout}
                        LABELS "mpi;${arg_LABELS}"
-                       ENVIRONMENT "${A6_LAUNCHER_ENV}")
+                       ENVIRONMENT "${A6_LAUNCHER_ENV};${A6_SANITIZER_ENV}")
 endfunction()

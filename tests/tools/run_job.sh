@@ -6,14 +6,16 @@
 #
 # usage: run_job.sh --flavor openmpi|mpich --np N --outdir DIR
 #                   [--stdout R=FILE]... [--stderr-has R=TEXT]...
-#                   [--status zero|nonzero|any] [--timeout SECONDS]
+#                   [--status zero|nonzero|any] [--timeout SECONDS] [--memcheck]
 #                   -- LAUNCHER ARGS...
 # Rank R's standard output must equal FILE byte for byte; a rank named by no
 # --stdout must print nothing on standard output. DIR must be the directory
 # the launcher's per-rank output flags write into; it is emptied first.
+# With --memcheck every rank ran under valgrind with --log-file=DIR/valgrind.%p.log
+# and each of the N logs must report no error.
 set -u
 
-flavor="" np="" outdir="" status=zero timeout=60
+flavor="" np="" outdir="" status=zero timeout=60 memcheck=0
 declare -A want_stdout=() want_stderr=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -24,6 +26,7 @@ while [ $# -gt 0 ]; do
     --stderr-has) want_stderr[${2%%=*}]=${2#*=}; shift 2 ;;
     --status) status=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --memcheck) memcheck=1; shift ;;
     --) shift; break ;;
     *) echo "run_job.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -73,8 +76,11 @@ for ((r = 0; r < np; r++)); do
     fi
     diff -u --label expected --label "rank $r" "$expected" "$out" | sed 's/^/    /'
   fi
+  err=$(rank_file "$r" stderr)
+  if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$err" 2>/dev/null; then
+    fail "rank $r: a sanitizer reported an error"
+  fi
   if [ -n "${want_stderr[$r]:-}" ]; then
-    err=$(rank_file "$r" stderr)
     if ! grep -qF -- "${want_stderr[$r]}" "$err" 2>/dev/null; then
       fail "rank $r standard error lacks: ${want_stderr[$r]}"
       [ -f "$err" ] && sed 's/^/    /' "$err"
@@ -82,11 +88,30 @@ for ((r = 0; r < np; r++)); do
   fi
 done
 
+if [ "$memcheck" -eq 1 ]; then
+  logs=("$outdir"/valgrind.*.log)
+  [ -e "${logs[0]}" ] || logs=()
+  [ "${#logs[@]}" -eq "$np" ] || fail "valgrind: ${#logs[@]} log(s) for $np ranks"
+  for log in "${logs[@]}"; do
+    if ! grep -q 'ERROR SUMMARY: 0 errors' "$log"; then
+      fail "valgrind found errors, $log:"
+      sed 's/^/    /' "$log"
+    fi
+  done
+fi
+
 # A rank beyond the job's size means the launcher ran something else.
 extra=$(rank_file "$np" stdout)
 [ -e "$extra" ] && fail "output from rank $np in a job of $np processes"
 
 if [ "$failures" -gt 0 ]; then
+  for ((r = 0; r < np; r++)); do
+    err=$(rank_file "$r" stderr)
+    if [ -s "$err" ]; then
+      echo "rank $r standard error:"
+      head -n 60 "$err" | sed 's/^/    /'
+    fi
+  done
   echo "run_job.sh: $failures problem(s), exit status $rc"
   exit 1
 fi
