@@ -1,5 +1,6 @@
 # add_mpi_test(NAME name TARGET target NP n
-#              [STDOUT rank=file ...] [STDERR_HAS rank=text ...]
+#              [ARGS arg ...] [STDOUT rank=file ...] [STDOUT_HAS rank=regex ...]
+#              [STDERR_HAS rank=text ...]
 #              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
 #              [WRAPPER command ...] [MEMCHECK]
 #              [EXPECT_REJECTED regex] [TIMEOUT seconds] [LABELS label ...])
@@ -7,9 +8,10 @@
 # Runs TARGET as an n-process job with the command line FindMPI documents,
 #   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} n ${MPIEXEC_PREFLAGS}
 #       <per-rank output> PREFLAGS <rank environment> WRAPPER
-#       $<TARGET_FILE:target> ${MPIEXEC_POSTFLAGS}
+#       $<TARGET_FILE:target> ${MPIEXEC_POSTFLAGS} ARGS
 # and judges every rank by its own standard output (run_job.sh): rank r must
-# print exactly the file given for it, every other rank nothing at all.
+# print exactly the file given for it (or lines matching each STDOUT_HAS
+# regex), every other rank nothing at all.
 # MEMCHECK runs every rank under valgrind and requires clean logs.
 # EXPECT_REJECTED turns the test around, for jobs broken on purpose: it passes
 # only if the judge rejects the job, within TIMEOUT + 30 s, for a reason
@@ -59,7 +61,7 @@ endfunction()
 
 function(add_mpi_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK" "NAME;TARGET;NP;STATUS;TIMEOUT;EXPECT_REJECTED"
-                        "STDOUT;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS")
+                        "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
   endif()
@@ -80,6 +82,9 @@ function(add_mpi_test)
   foreach(item IN LISTS arg_STDOUT)
     list(APPEND judge --stdout ${item})
   endforeach()
+  foreach(item IN LISTS arg_STDOUT_HAS)
+    list(APPEND judge --stdout-has ${item})
+  endforeach()
   foreach(item IN LISTS arg_STDERR_HAS)
     list(APPEND judge --stderr-has ${item})
   endforeach()
@@ -93,7 +98,7 @@ function(add_mpi_test)
   set(command ${A6_TOOLS}/run_job.sh ${judge} --
               ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${MPIEXEC_PREFLAGS}
               ${per_rank} ${arg_PREFLAGS} ${rank_env} ${wrapper}
-              $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS})
+              $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS} ${arg_ARGS})
   if(DEFINED arg_EXPECT_REJECTED)
     set(command ${A6_TOOLS}/expect_rejected.sh ${bound} "${arg_EXPECT_REJECTED}" -- ${command})
   endif()

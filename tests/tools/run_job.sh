@@ -5,24 +5,26 @@
 # exit 0 after a rank died.
 #
 # usage: run_job.sh --flavor openmpi|mpich --np N --outdir DIR
-#                   [--stdout R=FILE]... [--stderr-has R=TEXT]...
+#                   [--stdout R=FILE]... [--stdout-has R=ERE]... [--stderr-has R=TEXT]...
 #                   [--status zero|nonzero|any] [--timeout SECONDS] [--memcheck]
 #                   -- LAUNCHER ARGS...
 # Rank R's standard output must equal FILE byte for byte; a rank named by no
-# --stdout must print nothing on standard output. DIR must be the directory
-# the launcher's per-rank output flags write into; it is emptied first.
+# --stdout or --stdout-has must print nothing on standard output; with
+# --stdout-has (repeatable) each ERE must match some line of rank R's output.
+# DIR must be the directory the launcher's per-rank output flags write into; it is emptied first.
 # With --memcheck every rank ran under valgrind with --log-file=DIR/valgrind.%p.log
 # and each of the N logs must report no error.
 set -u
 
 flavor="" np="" outdir="" status=zero timeout=60 memcheck=0
-declare -A want_stdout=() want_stderr=()
+declare -A want_stdout=() want_stderr=() want_lines=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --flavor) flavor=$2; shift 2 ;;
     --np) np=$2; shift 2 ;;
     --outdir) outdir=$2; shift 2 ;;
     --stdout) want_stdout[${2%%=*}]=${2#*=}; shift 2 ;;
+    --stdout-has) want_lines[${2%%=*}]+="${2#*=}"$'\n'; shift 2 ;;
     --stderr-has) want_stderr[${2%%=*}]=${2#*=}; shift 2 ;;
     --status) status=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
@@ -68,7 +70,13 @@ for ((r = 0; r < np; r++)); do
   out=$(rank_file "$r" stdout)
   [ -f "$out" ] || out=$empty
   expected=${want_stdout[$r]:-$empty}
-  if ! cmp -s "$expected" "$out"; then
+  if [ -n "${want_lines[$r]:-}" ]; then
+    while IFS= read -r pattern; do
+      [ -z "$pattern" ] && continue
+      grep -qE -- "$pattern" "$out" || fail "rank $r standard output has no line matching: $pattern"
+    done <<<"${want_lines[$r]}"
+    [ -s "$out" ] || fail "rank $r printed nothing on standard output"
+  elif ! cmp -s "$expected" "$out"; then
     if [ "$expected" = "$empty" ]; then
       fail "rank $r must print nothing on standard output; it printed:"
     else
