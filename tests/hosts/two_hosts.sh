@@ -74,9 +74,11 @@ for h in 0 1; do
   on_host "$h" ip link set a6link up
   on_host "$h" ip link set lo up
 done
-for _ in $(seq 50); do
-  on_host 0 ping -c1 -W1 "${hosts[1]}" >/dev/null 2>&1 && break
-  sleep 0.1
+for h in 0 1; do
+  for _ in $(seq 50); do
+    on_host "$h" ip -o link show a6link | grep -q LOWER_UP && break
+    sleep 0.1
+  done
 done
 
 # The remote shell the launcher uses in place of ssh: skip ssh options, then
