@@ -346,13 +346,9 @@ private:
     }
 
     void roundTrip(Method method) {
-        if (rank_ == 0) {
-            send(method);
-            receive(method);
-        } else {
-            receive(method);
-            send(method);
-        }
+        const bool first = rank_ == 0;  // rank 0 sends first, rank 1 receives first
+        move(method, first);
+        move(method, !first);
     }
 
     void transfer(bool sending, void* buffer, int count, MPI_Datatype type) {
@@ -365,62 +361,45 @@ private:
         MPI_Wait(&request, MPI_STATUS_IGNORE);
     }
 
-    void send(Method method) {
+    // One send or one receive of the column, the way the method moves it.
+    void move(Method method, bool sending) {
+        const int packedSize = static_cast<int>(packed_.size());
         switch (method) {
             case Method::VectorPerCall: {
                 MPI_Datatype type;
                 MPI_Type_vector(m_.dim1(), 1, m_.dim2(), MPI_DOUBLE, &type);
                 MPI_Type_commit(&type);
-                transfer(true, &m_(0, kColumn), 1, type);
+                transfer(sending, &m_(0, kColumn), 1, type);
                 MPI_Type_free(&type);
                 break;
             }
             case Method::Vector:
-                transfer(true, &m_(0, kColumn), 1, columnType_);
+                transfer(sending, &m_(0, kColumn), 1, columnType_);
                 break;
-            case Method::Pack: {
-                int position = 0;
-                MPI_Pack(&m_(0, kColumn), 1, columnType_, packed_.data(),
-                         static_cast<int>(packed_.size()), &position, MPI_COMM_WORLD);
-                transfer(true, packed_.data(), position, MPI_PACKED);
+            case Method::Pack:
+                if (sending) {
+                    int position = 0;
+                    MPI_Pack(&m_(0, kColumn), 1, columnType_, packed_.data(), packedSize,
+                             &position, MPI_COMM_WORLD);
+                    transfer(true, packed_.data(), position, MPI_PACKED);
+                } else {
+                    transfer(false, packed_.data(), packedSize, MPI_PACKED);
+                    int position = 0;
+                    MPI_Unpack(packed_.data(), packedSize, &position, &m_(0, kColumn), 1,
+                               columnType_, MPI_COMM_WORLD);
+                }
                 break;
-            }
             case Method::Manual:
-                for (int i = 0; i < n_; ++i) line_[static_cast<std::size_t>(i)] = m_(i, kColumn);
-                transfer(true, line_.data(), n_, MPI_DOUBLE);
+                if (sending) {
+                    for (int i = 0; i < n_; ++i) line_[static_cast<std::size_t>(i)] = m_(i, kColumn);
+                    transfer(true, line_.data(), n_, MPI_DOUBLE);
+                } else {
+                    transfer(false, line_.data(), n_, MPI_DOUBLE);
+                    for (int i = 0; i < n_; ++i) m_(i, kColumn) = line_[static_cast<std::size_t>(i)];
+                }
                 break;
             case Method::Contiguous:
-                transfer(true, line_.data(), n_, MPI_DOUBLE);
-                break;
-        }
-    }
-
-    void receive(Method method) {
-        switch (method) {
-            case Method::VectorPerCall: {
-                MPI_Datatype type;
-                MPI_Type_vector(m_.dim1(), 1, m_.dim2(), MPI_DOUBLE, &type);
-                MPI_Type_commit(&type);
-                transfer(false, &m_(0, kColumn), 1, type);
-                MPI_Type_free(&type);
-                break;
-            }
-            case Method::Vector:
-                transfer(false, &m_(0, kColumn), 1, columnType_);
-                break;
-            case Method::Pack: {
-                transfer(false, packed_.data(), static_cast<int>(packed_.size()), MPI_PACKED);
-                int position = 0;
-                MPI_Unpack(packed_.data(), static_cast<int>(packed_.size()), &position,
-                           &m_(0, kColumn), 1, columnType_, MPI_COMM_WORLD);
-                break;
-            }
-            case Method::Manual:
-                transfer(false, line_.data(), n_, MPI_DOUBLE);
-                for (int i = 0; i < n_; ++i) m_(i, kColumn) = line_[static_cast<std::size_t>(i)];
-                break;
-            case Method::Contiguous:
-                transfer(false, line_.data(), n_, MPI_DOUBLE);
+                transfer(sending, line_.data(), n_, MPI_DOUBLE);
                 break;
         }
     }
