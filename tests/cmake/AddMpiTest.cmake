@@ -3,7 +3,8 @@
 #              [STDERR_HAS rank=text ...]
 #              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
 #              [WRAPPER command ...] [MEMCHECK]
-#              [EXPECT_REJECTED regex] [TIMEOUT seconds] [LABELS label ...])
+#              [EXPECT_REJECTED regex [REJECT_WITHIN seconds]]
+#              [TIMEOUT seconds] [LABELS label ...])
 #
 # Runs TARGET as an n-process job with the command line FindMPI documents,
 #   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} n ${MPIEXEC_PREFLAGS}
@@ -14,8 +15,9 @@
 # regex), every other rank nothing at all.
 # MEMCHECK runs every rank under valgrind and requires clean logs.
 # EXPECT_REJECTED turns the test around, for jobs broken on purpose: it passes
-# only if the judge rejects the job, within TIMEOUT + 30 s, for a reason
-# matching the regex.
+# only if the judge rejects the job, within REJECT_WITHIN seconds (default
+# TIMEOUT + 30), for a reason matching the regex. A REJECT_WITHIN below
+# TIMEOUT requires the broken job to end by itself, before its time limit.
 
 # Which launcher FindMPI chose decides how per-rank output and rank
 # environment are asked for.
@@ -60,7 +62,7 @@ function(a6_rank_env_flags out)
 endfunction()
 
 function(add_mpi_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK" "NAME;TARGET;NP;STATUS;TIMEOUT;EXPECT_REJECTED"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK" "NAME;TARGET;NP;STATUS;TIMEOUT;EXPECT_REJECTED;REJECT_WITHIN"
                         "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
@@ -100,7 +102,10 @@ function(add_mpi_test)
               ${per_rank} ${arg_PREFLAGS} ${rank_env} ${wrapper}
               $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS} ${arg_ARGS})
   if(DEFINED arg_EXPECT_REJECTED)
-    set(command ${A6_TOOLS}/expect_rejected.sh ${bound} "${arg_EXPECT_REJECTED}" -- ${command})
+    if(NOT arg_REJECT_WITHIN)
+      set(arg_REJECT_WITHIN ${bound})
+    endif()
+    set(command ${A6_TOOLS}/expect_rejected.sh ${arg_REJECT_WITHIN} "${arg_EXPECT_REJECTED}" -- ${command})
   endif()
 
   add_test(NAME ${arg_NAME} COMMAND ${command})
