@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "harness/harness.hpp"
@@ -18,6 +19,10 @@ struct Comparison {
     double b;
     bool agree;
 };
+
+void PrintTo(const Comparison& c, std::ostream* out) {
+    *out << c.a << (c.agree ? " agrees with " : " differs from ") << c.b;
+}
 
 class IsEqual : public ::testing::TestWithParam<Comparison> {};
 
@@ -41,6 +46,8 @@ struct Formatting {
     double value;
     const char* text;
 };
+
+void PrintTo(const Formatting& f, std::ostream* out) { *out << f.value << " as " << f.text; }
 
 class ToString : public ::testing::TestWithParam<Formatting> {};
 

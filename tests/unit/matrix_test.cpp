@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +15,8 @@ struct Shape {
     int rows;
     int cols;
 };
+
+void PrintTo(const Shape& s, std::ostream* out) { *out << s.rows << "x" << s.cols; }
 
 // Distinct for every element of the shapes below, so a misplaced one shows.
 double pattern(int i, int j) { return 100.0 * i + j + 1; }
