@@ -21,6 +21,7 @@ struct Comparison {
 };
 
 void PrintTo(const Comparison& c, std::ostream* out) {
+    out->precision(16);
     *out << c.a << (c.agree ? " agrees with " : " differs from ") << c.b;
 }
 
