@@ -18,13 +18,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -46,6 +44,14 @@ constexpr int kRetries = 2;
 enum class Method { VectorPerCall, Vector, Pack, Manual, Contiguous };
 constexpr std::array<Method, 5> kMethods{Method::VectorPerCall, Method::Vector, Method::Pack,
                                          Method::Manual, Method::Contiguous};
+static_assert(
+    [] {
+        for (std::size_t k = 0; k < kMethods.size(); ++k) {
+            if (static_cast<std::size_t>(kMethods[k]) != k) return false;
+        }
+        return true;
+    }(),
+    "kMethods lists the methods in the order of the enum");
 
 const char* methodName(Method m) {
     switch (m) {
@@ -282,6 +288,14 @@ std::string gib(double bytes) {
 
 // ---- one rank's side of the ping-pong --------------------------------------
 
+// The committed vector type of one column of m: dim1() doubles, dim2() apart.
+MPI_Datatype columnTypeOf(HPC::Matrix& m) {
+    MPI_Datatype type;
+    MPI_Type_vector(m.dim1(), 1, m.dim2(), MPI_DOUBLE, &type);
+    MPI_Type_commit(&type);
+    return type;
+}
+
 [[noreturn]] void wrongResult(Method method, int n, const std::string& where, double got,
                               double want) {
     std::ostringstream out;
@@ -302,8 +316,7 @@ public:
                 m_(i, j) = rank == 0 ? pattern(i, j) : kSentinel;
             }
         }
-        MPI_Type_vector(n, 1, n, MPI_DOUBLE, &columnType_);
-        MPI_Type_commit(&columnType_);
+        columnType_ = columnTypeOf(m_);
         int packSize = 0;
         MPI_Pack_size(1, columnType_, MPI_COMM_WORLD, &packSize);
         packed_.resize(static_cast<std::size_t>(packSize));
@@ -366,9 +379,7 @@ private:
         const int packedSize = static_cast<int>(packed_.size());
         switch (method) {
             case Method::VectorPerCall: {
-                MPI_Datatype type;
-                MPI_Type_vector(m_.dim1(), 1, m_.dim2(), MPI_DOUBLE, &type);
-                MPI_Type_commit(&type);
+                MPI_Datatype type = columnTypeOf(m_);
                 transfer(sending, &m_(0, kColumn), 1, type);
                 MPI_Type_free(&type);
                 break;
@@ -479,25 +490,28 @@ std::string libraryVersion() {
     return text;
 }
 
-std::string processorName() {
-    char name[MPI_MAX_PROCESSOR_NAME];
+// The processor names of this rank and of the other one.
+struct Hosts {
+    std::string mine;
+    std::string peer;
+};
+
+Hosts exchangeProcessorNames(int rank) {
+    char mine[MPI_MAX_PROCESSOR_NAME] = {};
+    char peer[MPI_MAX_PROCESSOR_NAME] = {};
     int length = 0;
-    MPI_Get_processor_name(name, &length);
-    return std::string(name, static_cast<std::size_t>(length));
+    MPI_Get_processor_name(mine, &length);
+    MPI_Sendrecv(mine, sizeof mine, MPI_CHAR, 1 - rank, kTag, peer, sizeof peer, MPI_CHAR,
+                 1 - rank, kTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    return {mine, peer};
 }
 
 // Checks every order against the memory of both ranks before anything is
 // allocated; returns false, after saying why on standard error, if one does
 // not fit.
-bool ordersFit(const Options& opt, int rank) {
+bool ordersFit(const Options& opt, int rank, const Hosts& hosts) {
     // Ranks that share a node share its memory.
-    const std::string me = processorName();
-    char mine[MPI_MAX_PROCESSOR_NAME] = {};
-    char theirs[MPI_MAX_PROCESSOR_NAME] = {};
-    me.copy(mine, sizeof mine - 1);
-    MPI_Sendrecv(mine, sizeof mine, MPI_CHAR, 1 - rank, kTag, theirs, sizeof theirs, MPI_CHAR,
-                 1 - rank, kTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    const int ranksHere = std::string(mine) == std::string(theirs) ? 2 : 1;
+    const int ranksHere = hosts.mine == hosts.peer ? 2 : 1;
     const double node = nodeAvailable();
     const double process = processAvailable();
 
@@ -506,7 +520,7 @@ bool ordersFit(const Options& opt, int rank) {
         const double need = bytesPerRank(n);
         std::string why;
         if (need * ranksHere > node) {
-            why = "its " + std::to_string(ranksHere) + " matrices on " + me + " need " +
+            why = "its " + std::to_string(ranksHere) + " matrices on " + hosts.mine + " need " +
                   gib(need * ranksHere) + ", " + gib(node) + " is available";
         } else if (need > process) {
             why = "its matrix needs " + gib(need) + ", rank " + std::to_string(rank) +
@@ -523,7 +537,7 @@ bool ordersFit(const Options& opt, int rank) {
     return fits == 1;
 }
 
-int run(const Options& opt, int rank) {
+int run(const Options& opt, int rank, const Hosts& hosts) {
     std::ofstream csv;
     if (rank == 0 && !opt.csv.empty()) {
         csv.open(opt.csv);
@@ -535,22 +549,11 @@ int run(const Options& opt, int rank) {
     MPI_Bcast(&csvOk, 1, MPI_INT, 0, MPI_COMM_WORLD);
     if (!csvOk) return 1;
 
-    // Where each rank runs, for the header.
-    std::string hosts;
-    {
-        char name[MPI_MAX_PROCESSOR_NAME] = {};
-        processorName().copy(name, sizeof name - 1);
-        char other[MPI_MAX_PROCESSOR_NAME] = {};
-        MPI_Sendrecv(name, sizeof name, MPI_CHAR, 1 - rank, kTag, other, sizeof other, MPI_CHAR,
-                     1 - rank, kTag, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-        hosts = rank == 0 ? std::string("rank 0 on ") + name + ", rank 1 on " + other : "";
-    }
-
     if (rank == 0) {
         std::cout << "# MPI library: " << libraryVersion() << "\n"
                   << "# column_bench: column 1 of an n x n row-major matrix of doubles, rank 0 -> "
-                     "rank 1 -> rank 0; "
-                  << hosts << "\n"
+                     "rank 1 -> rank 0; rank 0 on "
+                  << hosts.mine << ", rank 1 on " << hosts.peer << "\n"
                   << "# latency: half the round trip in microseconds, median of "
                   << opt.repetitions << " repetitions sharing ";
         if (opt.iterations > 0) {
@@ -581,35 +584,35 @@ int run(const Options& opt, int rank) {
         const int iterations = std::max(1, iterationsFor(opt, n) / opt.repetitions);
         const int warmup = warmupFor(opt, n);
         std::array<std::vector<double>, kMethods.size()> samples;
+        auto sample = [&](std::size_t k) {
+            samples[k].push_back(endpoint.block(kMethods[k], warmup, iterations, serial++));
+        };
         // Methods interleaved within each repetition, so that a disturbance
         // of the machine falls on all of them alike.
         for (int r = 0; r < opt.repetitions; ++r) {
-            for (std::size_t k = 0; k < kMethods.size(); ++k) {
-                samples[k].push_back(endpoint.block(kMethods[k], warmup, iterations, serial++));
-            }
+            for (std::size_t k = 0; k < kMethods.size(); ++k) sample(k);
         }
         std::array<Figure, kMethods.size()> figures;
         for (std::size_t k = 0; k < kMethods.size(); ++k) {
             figures[k] = summarise(samples[k]);
             for (int retry = 0; retry < kRetries && figures[k].spread() > kNoisySpread; ++retry) {
                 samples[k].clear();
-                for (int r = 0; r < opt.repetitions; ++r) {
-                    samples[k].push_back(endpoint.block(kMethods[k], warmup, iterations, serial++));
-                }
+                for (int r = 0; r < opt.repetitions; ++r) sample(k);
                 figures[k] = summarise(samples[k]);
             }
             figures[k].noisy = opt.repetitions > 1 && figures[k].spread() > kNoisySpread;
         }
 
         if (rank == 0) {
-            const double vector = figures[1].median;
+            auto median = [&](Method m) { return figures[static_cast<std::size_t>(m)].median; };
+            const double vector = median(Method::Vector);
             std::cout << fixed(n, 6, 0) << " " << fixed(static_cast<double>(payloadBytes(n)), 10, 0);
             for (const Figure& f : figures) {
                 std::cout << " " << fixed(f.median, 15, f.median < 100 ? 3 : 1, f.noisy ? "*" : " ");
             }
-            std::cout << fixed(vector / figures[3].median, 15, 2)
-                      << fixed(vector / figures[2].median, 13, 2)
-                      << fixed(vector / figures[4].median, 19, 2) << std::endl;
+            std::cout << fixed(vector / median(Method::Manual), 15, 2)
+                      << fixed(vector / median(Method::Pack), 13, 2)
+                      << fixed(vector / median(Method::Contiguous), 19, 2) << std::endl;
             for (std::size_t k = 0; k < kMethods.size(); ++k) {
                 if (csv) {
                     csv << methodName(kMethods[k]) << "," << n << "," << payloadBytes(n) << ","
@@ -646,10 +649,9 @@ int main(int argc, char* argv[]) {
             std::cerr << "column_bench: needs exactly 2 processes, got " << size << std::endl;
         }
         status = 1;
-    } else if (!ordersFit(opt, rank)) {
-        status = 1;
     } else {
-        status = run(opt, rank);
+        const Hosts hosts = exchangeProcessorNames(rank);
+        status = ordersFit(opt, rank, hosts) ? run(opt, rank, hosts) : 1;
     }
 
     MPI_Finalize();
