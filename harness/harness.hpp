@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cmath>
 #include <iostream>
+#include <limits>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace Test {
 namespace Detail {
@@ -28,6 +30,68 @@ std::string toString(const T& value) {
     std::ostringstream out;
     out << value;
     return '"' + out.str() + '"';
+}
+
+// Whether static_cast<T>(value) keeps value exactly: the same number, or
+// for floating-point values the same infinity or a NaN. Types that are not
+// both arithmetic are taken to convert faithfully.
+template <typename T, typename U>
+bool convertsExactly(const U& value) {
+    if constexpr (std::is_same_v<T, U> || !std::is_arithmetic_v<T> || !std::is_arithmetic_v<U>) {
+        return true;
+    } else if constexpr (std::is_integral_v<T> && std::is_integral_v<U>) {
+        // Sign first, then the magnitude against T's bounds.
+        if constexpr (std::is_signed_v<U>) {
+            if (value < 0) {
+                if constexpr (std::is_signed_v<T>) {
+                    return static_cast<long long>(value) >=
+                           static_cast<long long>(std::numeric_limits<T>::min());
+                } else {
+                    return false;
+                }
+            }
+        }
+        return static_cast<unsigned long long>(value) <=
+               static_cast<unsigned long long>(std::numeric_limits<T>::max());
+    } else if constexpr (std::is_integral_v<T>) {
+        // Floating point to integer: a whole number inside T's range, whose
+        // bounds min() and max() + 1 are powers of two and so exact in U.
+        if (!std::isfinite(value) || std::trunc(value) != value) {
+            return false;
+        }
+        const U low = std::is_signed_v<T> ? -std::ldexp(U(1), std::numeric_limits<T>::digits) : U(0);
+        const U high = std::ldexp(U(1), std::numeric_limits<T>::digits);
+        return value >= low && value < high;
+    } else if constexpr (std::is_same_v<U, bool>) {
+        return true;
+    } else if constexpr (std::is_integral_v<U>) {
+        // Integer to floating point: exact when the significant bits fit.
+        using Magnitude = std::make_unsigned_t<U>;
+        auto magnitude = static_cast<Magnitude>(value);
+        if constexpr (std::is_signed_v<U>) {
+            if (value < 0) {
+                magnitude = static_cast<Magnitude>(Magnitude(0) - magnitude);
+            }
+        }
+        while (magnitude != 0 && (magnitude & 1u) == 0) {
+            magnitude = static_cast<Magnitude>(magnitude >> 1);
+        }
+        int bits = 0;
+        for (; magnitude != 0; magnitude = static_cast<Magnitude>(magnitude >> 1)) {
+            ++bits;
+        }
+        return bits <= std::numeric_limits<T>::digits;
+    } else {
+        // Between floating-point types: NaN and infinities carry over; a
+        // finite value must lie in T's range and come back unchanged.
+        if (!std::isfinite(value)) {
+            return true;
+        }
+        if (std::abs(value) > static_cast<U>(std::numeric_limits<T>::max())) {
+            return false;
+        }
+        return static_cast<U>(static_cast<T>(value)) == value;
+    }
 }
 
 class Test {
@@ -57,10 +121,16 @@ public:
                       << toString(expected) << ")" << std::endl;
             return true;
         }
-        registerFailingTest();
-        std::cout << "Error in test: expected value " << toString(expected)
-                  << ", but actual value was " << toString(actual) << std::endl;
+        fail(toString(expected), toString(actual));
         return false;
+    }
+
+    // Counts a failed check and prints its line, with both values already
+    // formatted by toString.
+    void fail(const std::string& expected, const std::string& actual) {
+        registerFailingTest();
+        std::cout << "Error in test: expected value " << expected << ", but actual value was "
+                  << actual << std::endl;
     }
 
     void registerPassingTest() { ++executedTests_; }
@@ -80,8 +150,15 @@ private:
 }  // namespace Detail
 }  // namespace Test
 
-// Records one check: the actual value first, the expected value second.
+// Records one check: the actual value first, the expected value second. The
+// expected value is compared as a T; one that a T cannot hold exactly fails,
+// and its line shows it as given.
 template <typename T, typename U>
 void check(const T& actual, const U& expected) {
-    Test::Detail::Test::instance().check(static_cast<T>(expected), actual);
+    auto& recorder = Test::Detail::Test::instance();
+    if (!Test::Detail::convertsExactly<T>(expected)) {
+        recorder.fail(Test::Detail::toString(expected), Test::Detail::toString(actual));
+        return;
+    }
+    recorder.check(static_cast<T>(expected), actual);
 }

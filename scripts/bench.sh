@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds column_bench against each MPI implementation, runs the default sweep
 # as a 2-process job on this machine and plots it.
-# usage: scripts/bench.sh [OUTDIR, default bench/results] [column_bench options]
-# Writes OUTDIR/<preset>.txt (the table), .csv and .png for openmpi and mpich.
+# usage: scripts/bench.sh [--out DIR, default bench/results] [column_bench options]
+# Writes DIR/<preset>.txt (the table), .csv and .png for openmpi and mpich.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=${1:-bench/results}
-shift || true
+out=bench/results
+if [ "${1:-}" = "--out" ]; then
+  [ $# -ge 2 ] || { echo "bench.sh: --out needs a folder" >&2; exit 2; }
+  out=$2
+  shift 2
+fi
 mkdir -p "$out"
 
 scripts/deps.sh

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the test suites as an unprivileged user, so that nothing in them relies
 # on root. Run as root: makes the user (a6test) if needed and gives it a copy
-# of the tracked sources.
+# of the sources (the tracked files of a git checkout, else the tree without
+# its build folders).
 # usage: scripts/test-as-user.sh [preset ...]   (default: openmpi mpich)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,11 @@ user=a6test
 id "$user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$user"
 work=$(runuser -u "$user" -- mktemp -d)
 trap 'rm -rf "$work"' EXIT
-git ls-files -z | tar --null -T - -cf - | runuser -u "$user" -- tar -xf - -C "$work"
+if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git ls-files -z | tar --null -T - -cf -
+else
+  tar --exclude=./build --exclude=./.git -cf - .
+fi | runuser -u "$user" -- tar -xf - -C "$work"
 # The user's own environment: none of root's Open MPI overrides.
 runuser -u "$user" -- env -u OMPI_ALLOW_RUN_AS_ROOT -u OMPI_ALLOW_RUN_AS_ROOT_CONFIRM \
   bash -c 'cd "$1" && shift && scripts/test.sh "$@"' _ "$work" "$@"

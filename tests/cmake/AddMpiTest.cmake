@@ -3,20 +3,21 @@
 #              [STDERR_HAS rank=text ...]
 #              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
 #              [WRAPPER command ...] [MEMCHECK]
-#              [EXPECT_REJECTED regex [REJECT_WITHIN seconds]]
+#              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds]]
 #              [TIMEOUT seconds] [LABELS label ...])
 #
 # Runs TARGET as an n-process job with the command line FindMPI documents,
 #   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} n ${MPIEXEC_PREFLAGS}
-#       <per-rank output> PREFLAGS <rank environment> WRAPPER
+#       @per-rank@ PREFLAGS <rank environment> WRAPPER
 #       $<TARGET_FILE:target> ${MPIEXEC_POSTFLAGS} ARGS
-# and judges every rank by its own standard output (run_job.sh): rank r must
+# and judges every rank by its own standard output (run_job.sh, which puts
+# the launcher's per-rank output flags in place of @per-rank@): rank r must
 # print exactly the file given for it (or lines matching each STDOUT_HAS
 # regex), every other rank nothing at all.
 # MEMCHECK runs every rank under valgrind and requires clean logs.
 # EXPECT_REJECTED turns the test around, for jobs broken on purpose: it passes
 # only if the judge rejects the job, within REJECT_WITHIN seconds (default
-# TIMEOUT + 30), for a reason matching the regex. A REJECT_WITHIN below
+# TIMEOUT + 30), with a report matching every regex. A REJECT_WITHIN below
 # TIMEOUT requires the broken job to end by itself, before its time limit.
 
 # Which launcher FindMPI chose decides how per-rank output and rank
@@ -62,8 +63,8 @@ function(a6_rank_env_flags out)
 endfunction()
 
 function(add_mpi_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK" "NAME;TARGET;NP;STATUS;TIMEOUT;EXPECT_REJECTED;REJECT_WITHIN"
-                        "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN"
+                        "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS;EXPECT_REJECTED")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
   endif()
@@ -72,11 +73,6 @@ function(add_mpi_test)
   endif()
 
   set(outdir ${CMAKE_CURRENT_BINARY_DIR}/rank-output/${arg_NAME})
-  if(A6_LAUNCHER_FLAVOR STREQUAL "openmpi")
-    set(per_rank --output-filename ${outdir})
-  else()
-    set(per_rank -outfile-pattern ${outdir}/rank.%r.stdout -errfile-pattern ${outdir}/rank.%r.stderr)
-  endif()
   a6_rank_env_flags(rank_env ${arg_RANK_ENV})
 
   set(judge --flavor ${A6_LAUNCHER_FLAVOR} --np ${arg_NP} --outdir ${outdir}
@@ -99,13 +95,13 @@ function(add_mpi_test)
   math(EXPR bound "${arg_TIMEOUT} + 30")
   set(command ${A6_TOOLS}/run_job.sh ${judge} --
               ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${MPIEXEC_PREFLAGS}
-              ${per_rank} ${arg_PREFLAGS} ${rank_env} ${wrapper}
+              @per-rank@ ${arg_PREFLAGS} ${rank_env} ${wrapper}
               $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS} ${arg_ARGS})
   if(DEFINED arg_EXPECT_REJECTED)
     if(NOT arg_REJECT_WITHIN)
       set(arg_REJECT_WITHIN ${bound})
     endif()
-    set(command ${A6_TOOLS}/expect_rejected.sh ${arg_REJECT_WITHIN} "${arg_EXPECT_REJECTED}" -- ${command})
+    set(command ${A6_TOOLS}/expect_rejected.sh ${arg_REJECT_WITHIN} ${arg_EXPECT_REJECTED} -- ${command})
   endif()
 
   add_test(NAME ${arg_NAME} COMMAND ${command})

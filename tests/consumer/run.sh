@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix, builds the consumer project
-# against it with find_package(a6), and checks what the consumer prints.
-# usage: run.sh BUILD_DIR SCRATCH_DIR
+# Uses the headers as a user's project would, and checks what it prints:
+# installed into a scratch prefix and found with find_package(a6 1.0), then
+# from the source tree through add_subdirectory in a parent project.
+# usage: run.sh BUILD_DIR SCRATCH_DIR SOURCE_DIR MPIEXEC
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-build=$1 scratch=$2
+build=$1 scratch=$2 source=$3 mpiexec=$4
 rm -rf "$scratch"
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
-cmake -S "$here" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
-cmake --build "$scratch/build" >/dev/null
-exec "$here/../tools/expect_output.sh" "$here/consumer.out" -- "$scratch/build/consumer"
+cmake -S "$here" -B "$scratch/installed" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+cmake --build "$scratch/installed" >/dev/null
+"$here/../tools/expect_output.sh" "$here/consumer.out" -- "$scratch/installed/consumer"
+
+cmake -S "$here/parent" -B "$scratch/parent" -DA6_SOURCE_DIR="$source" \
+      -DMPIEXEC_EXECUTABLE="$mpiexec" >/dev/null
+cmake --build "$scratch/parent" --target consumer >/dev/null
+[ ! -e "$scratch/parent/a6/tests" ] || { echo "FAIL: the parent project got a6's tests"; exit 1; }
+"$here/../tools/expect_output.sh" "$here/consumer.out" -- "$scratch/parent/consumer"

@@ -4,12 +4,22 @@
 # by a veth pair named a6link at both ends. The MPI library's own launcher
 # starts the remote rank through ns_rsh (in place of ssh), and the only path
 # between the ranks is TCP over a6link. The test shows that the message
-# crossed the link (the link's byte counters, and the transport each rank
-# reports) and that each rank's output is exact. Needs root; exits 77,
-# skipped, where it cannot make the hosts.
+# crossed the link by the transport each rank reports (Open MPI's rank 0
+# names the TCP BTL and the other host as it sends; UCX names tcp/a6link as
+# the endpoint's tag lane on each host) and that each rank's output is exact.
+# The link's byte counters are printed and must grow, but the launchers'
+# own traffic crosses the link too, so they show only that the link was used.
+# Needs root; exits 77, skipped, where it cannot make the hosts.
 #
 # usage: two_hosts.sh --flavor openmpi|mpich --launcher MPIEXEC --app BINARY
 #                     --expected DIR --outdir DIR
+# A6_JOB_TIMEOUT (seconds, default 60) bounds the job.
+#
+# MPICH 4.0.2 with UCX 1.13 over TCP can hang in MPI_Finalize: one rank still
+# waits on its endpoint to the other, which has already closed its own and
+# stopped making progress (about one run in 7 on two cores). Resolving the
+# remote endpoint's id while the endpoint is made, UCX_RESOLVE_REMOTE_EP_ID=on,
+# avoids it; set it to off in the environment to see the hang.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../tools
@@ -79,10 +89,17 @@ for h in 0 1; do
     on_host "$h" ip -o link show a6link | grep -q LOWER_UP && break
     sleep 0.1
   done
+  if ! on_host "$h" ip -o link show a6link | grep -q LOWER_UP; then
+    echo "FAIL: a6link on ${hosts[$h]} did not come up within 5 s:"
+    on_host "$h" ip -o link show a6link
+    exit 1
+  fi
 done
 
 # The remote shell the launcher uses in place of ssh: skip ssh options, then
-# run the command line in the named host's namespaces.
+# run the command line in the named host's namespaces. Like ssh it joins its
+# arguments with spaces and has a shell run the result, which is what the
+# launchers quote their remote command lines for.
 cat >"$state/ns_rsh" <<AGENT
 #!/bin/sh
 while [ "\${1#-}" != "\$1" ]; do shift; done
@@ -99,7 +116,7 @@ before=($(link_bytes 0) $(link_bytes 1))
 case "$flavor" in
   openmpi)
     export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
-    launch=("$launcher" -n 2 --host "${hosts[0]},${hosts[1]}" --output-filename "$outdir"
+    launch=("$launcher" -n 2 --host "${hosts[0]},${hosts[1]}" @per-rank@
             --mca plm_rsh_agent "$state/ns_rsh"
             --mca oob_tcp_if_include a6link --mca btl self,tcp --mca btl_tcp_if_include a6link
             --mca btl_base_verbose 100 "$app")
@@ -109,26 +126,27 @@ case "$flavor" in
     ;;
   mpich)
     launch=("$launcher" -n 2 -hosts "${hosts[0]},${hosts[1]}" -launcher ssh -launcher-exec "$state/ns_rsh"
-            -iface a6link -outfile-pattern "$outdir/rank.%r.stdout" -errfile-pattern "$outdir/rank.%r.stderr"
-            -genv UCX_TLS self,tcp -genv UCX_NET_DEVICES a6link -genv UCX_LOG_LEVEL info
+            -iface a6link @per-rank@
+            -genv UCX_TLS self,tcp -genv UCX_NET_DEVICES a6link
+            -genv UCX_RESOLVE_REMOTE_EP_ID "${UCX_RESOLVE_REMOTE_EP_ID:-on}" -genv UCX_LOG_LEVEL info
             -genv UCX_LOG_FILE "$outdir/ucx.%h.log" "$app")
     reported=()
     ;;
   *) echo "two_hosts.sh: unknown flavor $flavor" >&2; exit 2 ;;
 esac
 
-judge=(--flavor "$flavor" --np 2 --outdir "$outdir" --timeout 60
+judge=(--flavor "$flavor" --np 2 --outdir "$outdir" --timeout "${A6_JOB_TIMEOUT:-60}"
        --stdout "0=$expected/send_column.rank0" --stdout "1=$expected/send_column.rank1")
 for r in "${reported[@]}"; do judge+=(--stderr-has "$r"); done
 "$tools/run_job.sh" "${judge[@]}" -- nsenter -t "${holders[0]}" --net --uts --mount -- "${launch[@]}"
 rc=$?
 
 after=($(link_bytes 0) $(link_bytes 1))
-echo "a6link bytes during the job: ${hosts[0]} $((after[0] - before[0])), ${hosts[1]} $((after[1] - before[1]))"
+echo "a6link bytes during the job, the launcher's own included: ${hosts[0]} $((after[0] - before[0])), ${hosts[1]} $((after[1] - before[1]))"
 failures=0
 for h in 0 1; do
   if [ "$((after[h] - before[h]))" -le 0 ]; then
-    echo "FAIL: nothing crossed a6link on ${hosts[$h]}"
+    echo "FAIL: a6link on ${hosts[$h]} carried nothing"
     failures=$((failures + 1))
   fi
 done

@@ -3,11 +3,18 @@
 # byte; with --tail N only the last N lines are compared.
 # usage: expect_output.sh [--tail N] EXPECTED -- COMMAND...
 set -u
+usage() { echo "usage: expect_output.sh [--tail N] EXPECTED -- COMMAND..." >&2; exit 2; }
 tail_lines=""
-if [ "$1" = "--tail" ]; then tail_lines=$2; shift 2; fi
+if [ "${1:-}" = "--tail" ]; then
+  [ $# -ge 2 ] || usage
+  tail_lines=$2
+  shift 2
+fi
+[ $# -ge 1 ] || usage
 expected=$1
 shift
-[ "$1" = "--" ] && shift
+[ "${1:-}" = "--" ] && shift
+[ $# -ge 1 ] || usage
 
 actual=$(mktemp)
 trap 'rm -f "$actual"' EXIT

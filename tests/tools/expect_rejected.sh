@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Runs a judging command on a job that is broken on purpose and passes only if
 # the judge rejects it (exit status 1, not a usage error) within SECONDS and
-# its report matches REASON (an extended regular expression).
-# usage: expect_rejected.sh SECONDS REASON -- COMMAND...
+# its report matches every REASON (extended regular expressions).
+# usage: expect_rejected.sh SECONDS REASON... -- COMMAND...
 set -u
-limit=$1 reason=$2
-shift 2
-[ "$1" = "--" ] && shift
+limit=$1
+shift
+reasons=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do reasons+=("$1"); shift; done
+[ $# -gt 0 ] && shift
+if [ "${#reasons[@]}" -eq 0 ] || [ $# -eq 0 ]; then
+  echo "usage: expect_rejected.sh SECONDS REASON... -- COMMAND..." >&2
+  exit 2
+fi
 
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
@@ -23,8 +29,10 @@ if [ "$elapsed" -gt "$limit" ]; then
   echo "FAIL: rejected after ${elapsed} s, more than ${limit} s"
   exit 1
 fi
-if ! grep -qE -- "$reason" "$report"; then
-  echo "FAIL: rejected, but the report does not say: $reason"
-  exit 1
-fi
-echo "rejected as expected in ${elapsed} s: $reason"
+for reason in "${reasons[@]}"; do
+  if ! grep -qE -- "$reason" "$report"; then
+    echo "FAIL: rejected, but the report does not say: $reason"
+    exit 1
+  fi
+done
+echo "rejected as expected in ${elapsed} s: ${reasons[*]}"

@@ -4,17 +4,20 @@
 # implementation starts N one-process jobs that all exit 0, and a launcher can
 # exit 0 after a rank died.
 #
-# usage: run_job.sh --flavor openmpi|mpich --np N --outdir DIR
+# usage: run_job.sh --flavor openmpi|mpich|slurm --np N --outdir DIR
 #                   [--stdout R=FILE]... [--stdout-has R=ERE]... [--stderr-has R=TEXT]...
 #                   [--status zero|nonzero|any] [--timeout SECONDS] [--memcheck]
 #                   -- LAUNCHER ARGS...
+# The launcher's command line holds the word @per-rank@ where the flags that
+# capture each rank's output belong (per_rank.sh knows them for each launcher).
 # Rank R's standard output must equal FILE byte for byte; a rank named by no
 # --stdout or --stdout-has must print nothing on standard output; with
 # --stdout-has (repeatable) each ERE must match some line of rank R's output.
-# DIR must be the directory the launcher's per-rank output flags write into; it is emptied first.
+# DIR receives the per-rank output; it is emptied first.
 # With --memcheck every rank ran under valgrind with --log-file=DIR/valgrind.%p.log
 # and each of the N logs must report no error.
 set -u
+source "$(dirname "$0")/per_rank.sh"
 
 flavor="" np="" outdir="" status=zero timeout=60 memcheck=0
 declare -A want_stdout=() want_stderr=() want_lines=()
@@ -38,25 +41,46 @@ if [ -z "$flavor" ] || [ -z "$np" ] || [ -z "$outdir" ] || [ $# -eq 0 ]; then
   exit 2
 fi
 
+cmd=() placed=0
+for arg in "$@"; do
+  if [ "$arg" = "@per-rank@" ]; then
+    mapfile -t flags < <(per_rank_flags "$flavor" "$outdir")
+    [ "${#flags[@]}" -gt 0 ] || exit 2
+    cmd+=("${flags[@]}")
+    placed=1
+  else
+    cmd+=("$arg")
+  fi
+done
+if [ "$placed" -eq 0 ]; then
+  echo "run_job.sh: the launcher's command line lacks @per-rank@" >&2
+  exit 2
+fi
+set -- "${cmd[@]}"
 rank_file() {  # rank_file R stdout|stderr
-  case "$flavor" in
-    openmpi) echo "$outdir/1/rank.$1/$2" ;;
-    mpich) echo "$outdir/rank.$1.$2" ;;
-    *) echo "run_job.sh: unknown flavor $flavor" >&2; exit 2 ;;
-  esac
+  per_rank_file "$flavor" "$outdir" "$@"
 }
 
 rm -rf "$outdir"
 mkdir -p "$outdir"
 echo "+ $*"
+start=$(date +%s%N)
 timeout --kill-after=10 "$timeout" "$@"
 rc=$?
+elapsed_ms=$((($(date +%s%N) - start) / 1000000))
+elapsed=$(printf '%d.%01d' $((elapsed_ms / 1000)) $((elapsed_ms % 1000 / 100)))
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-if [ "$rc" -eq 124 ] || [ "$rc" -eq 137 ]; then
+# timeout gives 124 when its TERM ended the job and 137 when its KILL had to;
+# a job that ends by itself with 137 before the limit lost a process to SIGKILL.
+if [ "$rc" -eq 124 ] || { [ "$rc" -eq 137 ] && [ "$elapsed_ms" -ge $((timeout * 1000)) ]; }; then
   fail "the job did not finish within ${timeout} s and was killed (status $rc)"
+elif [ "$rc" -gt 128 ]; then
+  echo "the job ended by itself after ${elapsed} s, by signal $((rc - 128)) (status $rc)"
+else
+  echo "the job ended by itself after ${elapsed} s (status $rc)"
 fi
 case "$status" in
   zero) [ "$rc" -eq 0 ] || fail "exit status $rc, expected 0" ;;

@@ -5,21 +5,21 @@
 #include <climits>
 #include <ostream>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "matrix/matrix.hpp"
+#include "shapes.hpp"
+
+namespace shapes {
+// Found by GoogleTest next to Shape, for readable case names.
+void PrintTo(const Shape& s, std::ostream* out) { *out << s.rows << "x" << s.cols; }
+}  // namespace shapes
 
 namespace {
 
-struct Shape {
-    int rows;
-    int cols;
-};
-
-void PrintTo(const Shape& s, std::ostream* out) { *out << s.rows << "x" << s.cols; }
-
-// Distinct for every element of the shapes below, so a misplaced one shows.
-double pattern(int i, int j) { return 100.0 * i + j + 1; }
+using shapes::pattern;
+using shapes::Shape;
 
 class MatrixShape : public ::testing::TestWithParam<Shape> {};
 
@@ -31,16 +31,6 @@ TEST_P(MatrixShape, StartsAsZerosOfTheGivenShape) {
     ASSERT_EQ(m.size(), static_cast<std::size_t>(s.rows * s.cols));
     for (std::size_t k = 0; k < m.size(); ++k) {
         EXPECT_EQ(m.data()[k], 0.0) << "position " << k;
-    }
-}
-
-TEST_P(MatrixShape, ElementIJSitsAtJPlusITimesDim2) {
-    const Shape s = GetParam();
-    HPC::Matrix m(s.rows, s.cols);
-    for (int i = 0; i < s.rows; ++i) {
-        for (int j = 0; j < s.cols; ++j) {
-            EXPECT_EQ(&m(i, j) - m.data(), j + i * s.cols) << "(" << i << ", " << j << ")";
-        }
     }
 }
 
@@ -64,15 +54,7 @@ TEST_P(MatrixShape, StorageWalkMeetsRowsInOrder) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, MatrixShape,
-                         ::testing::Values(Shape{1, 1}, Shape{2, 3}, Shape{3, 2}, Shape{3, 3},
-                                           Shape{1, 7}, Shape{7, 1}, Shape{5, 8}));
-
-TEST(Matrix, TwoByThreePositions) {
-    HPC::Matrix m(2, 3);
-    EXPECT_EQ(&m(1, 2), m.data() + 5);
-    EXPECT_EQ(&m(1, 0), m.data() + 3);
-}
+INSTANTIATE_TEST_SUITE_P(Shapes, MatrixShape, ::testing::ValuesIn(shapes::kShapes));
 
 TEST(Matrix, SquareConstructorAndEmptyMatrix) {
     HPC::Matrix m(3);
@@ -154,16 +136,23 @@ TEST(MatrixMove, SelfAssignmentKeepsTheMatrix) {
 
 class MatrixRefused : public ::testing::TestWithParam<Shape> {};
 
-// A negative dimension or an element count beyond int: refused before any
-// allocation, including products that wrap to a small or positive int.
-TEST_P(MatrixRefused, ThrowsLengthError) {
+// A negative dimension or an element count beyond int: refused by the matrix
+// itself before any allocation, including products that wrap to a small or
+// positive int, and a negative dimension beside a zero one.
+TEST_P(MatrixRefused, ThrowsItsOwnLengthError) {
     const Shape s = GetParam();
-    EXPECT_THROW(HPC::Matrix(s.rows, s.cols), std::length_error);
+    try {
+        HPC::Matrix m(s.rows, s.cols);
+        ADD_FAILURE() << "accepted with dim1() " << m.dim1() << ", dim2() " << m.dim2();
+    } catch (const std::length_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("HPC::Matrix: ", 0), 0u)
+            << "refused by something else: " << e.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Dimensions, MatrixRefused,
                          ::testing::Values(Shape{-1, 3}, Shape{3, -1}, Shape{-2, -2},
-                                           Shape{-1, 0}, Shape{65536, 65536},
+                                           Shape{-1, 0}, Shape{0, -1}, Shape{65536, 65536},
                                            Shape{46341, 46341}, Shape{INT_MAX, 2},
                                            Shape{INT_MIN, 1}));
 
