@@ -9,7 +9,11 @@ packages=(
   libopenmpi-dev openmpi-bin             # Open MPI
   libmpich-dev mpich                     # MPICH
   valgrind iproute2 util-linux procps    # memory checker, test hosts, soak
-  gnuplot-nox                            # benchmark plot
+  slurmctld slurmd slurm-client          # a Slurm cluster of the tests' own
+  slurm-wlm-basic-plugins munge
+  libpmix-dev                            # loaded by Slurm's PMIx plugin at run time
+  vde-switch vde-wirefilter nftables     # a delayed and a lossy link between the test hosts
+  libcli11-dev gnuplot-nox               # benchmark command line and plot
 )
 
 missing=()

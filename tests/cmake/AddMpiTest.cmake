@@ -3,6 +3,7 @@
 #              [STDERR_HAS rank=text ...]
 #              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
 #              [WRAPPER command ...] [MEMCHECK]
+#              [SRUN [SRUN_MPI plugin] | SBATCH script]
 #              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds]]
 #              [TIMEOUT seconds] [LABELS label ...])
 #
@@ -15,6 +16,13 @@
 # print exactly the file given for it (or lines matching each STDOUT_HAS
 # regex), every other rank nothing at all.
 # MEMCHECK runs every rank under valgrind and requires clean logs.
+# SRUN starts the job with Slurm's srun instead, on a one-node cluster the
+# test starts and stops itself (tests/slurm/on_cluster.sh):
+#   srun --mpi=<plugin> -n n --overcommit @per-rank@ PREFLAGS WRAPPER target ARGS
+# with RANK_ENV handed to the ranks alone (--export=ALL,...). The plugin is the
+# one this MPI needs (pmix for Open MPI, pmi2 for MPICH) unless SRUN_MPI names
+# another. SBATCH submits a job script there instead and waits for it:
+#   sbatch --wait --ntasks=n --output=<dir>/batch.out script @per-rank@ target ARGS
 # EXPECT_REJECTED turns the test around, for jobs broken on purpose: it passes
 # only if the judge rejects the job, within REJECT_WITHIN seconds (default
 # TIMEOUT + 30), with a report matching every regex. A REJECT_WITHIN below
@@ -62,8 +70,19 @@ function(a6_rank_env_flags out)
   set(${out} ${flags} PARENT_SCOPE)
 endfunction()
 
+find_program(A6_SRUN srun)
+if(NOT A6_SRUN)
+  set(A6_SRUN srun)  # on_cluster.sh reports the tests skipped
+endif()
+if(A6_LAUNCHER_FLAVOR STREQUAL "openmpi")
+  set(A6_SRUN_MPI pmix)
+else()
+  set(A6_SRUN_MPI pmi2)
+endif()
+set(A6_SLURM_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../slurm)
+
 function(add_mpi_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH"
                         "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS;EXPECT_REJECTED")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
@@ -75,7 +94,11 @@ function(add_mpi_test)
   set(outdir ${CMAKE_CURRENT_BINARY_DIR}/rank-output/${arg_NAME})
   a6_rank_env_flags(rank_env ${arg_RANK_ENV})
 
-  set(judge --flavor ${A6_LAUNCHER_FLAVOR} --np ${arg_NP} --outdir ${outdir}
+  set(kind ${A6_LAUNCHER_FLAVOR})
+  if(arg_SRUN OR arg_SBATCH)
+    set(kind slurm)
+  endif()
+  set(judge --flavor ${kind} --np ${arg_NP} --outdir ${outdir}
             --status ${arg_STATUS} --timeout ${arg_TIMEOUT})
   foreach(item IN LISTS arg_STDOUT)
     list(APPEND judge --stdout ${item})
@@ -93,15 +116,37 @@ function(add_mpi_test)
   endif()
 
   math(EXPR bound "${arg_TIMEOUT} + 30")
-  set(command ${A6_TOOLS}/run_job.sh ${judge} --
-              ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${MPIEXEC_PREFLAGS}
-              @per-rank@ ${arg_PREFLAGS} ${rank_env} ${wrapper}
-              $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS} ${arg_ARGS})
+  if(arg_SRUN)
+    if(NOT arg_SRUN_MPI)
+      set(arg_SRUN_MPI ${A6_SRUN_MPI})
+    endif()
+    set(export)
+    if(arg_RANK_ENV)
+      string(REPLACE ";" "," export "--export=ALL,${arg_RANK_ENV}")
+    endif()
+    set(command ${A6_TOOLS}/run_job.sh ${judge} --
+                ${A6_SRUN} --mpi=${arg_SRUN_MPI} -n ${arg_NP} --overcommit ${export}
+                @per-rank@ ${arg_PREFLAGS} ${wrapper} $<TARGET_FILE:${arg_TARGET}> ${arg_ARGS})
+  elseif(arg_SBATCH)
+    set(command ${A6_TOOLS}/run_job.sh ${judge} --
+                sbatch --wait --ntasks=${arg_NP} --output=${outdir}/batch.out ${arg_PREFLAGS}
+                ${arg_SBATCH} @per-rank@ $<TARGET_FILE:${arg_TARGET}> ${arg_ARGS})
+  else()
+    set(command ${A6_TOOLS}/run_job.sh ${judge} --
+                ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${MPIEXEC_PREFLAGS}
+                @per-rank@ ${arg_PREFLAGS} ${rank_env} ${wrapper}
+                $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS} ${arg_ARGS})
+  endif()
   if(DEFINED arg_EXPECT_REJECTED)
     if(NOT arg_REJECT_WITHIN)
       set(arg_REJECT_WITHIN ${bound})
     endif()
     set(command ${A6_TOOLS}/expect_rejected.sh ${arg_REJECT_WITHIN} ${arg_EXPECT_REJECTED} -- ${command})
+  endif()
+  set(labels mpi ${arg_LABELS})
+  if(arg_SRUN OR arg_SBATCH)
+    set(command ${A6_SLURM_TOOLS}/on_cluster.sh -- ${command})
+    list(APPEND labels slurm)
   endif()
 
   add_test(NAME ${arg_NAME} COMMAND ${command})
@@ -109,6 +154,10 @@ function(add_mpi_test)
   set_tests_properties(${arg_NAME} PROPERTIES
                        PROCESSORS ${arg_NP}
                        TIMEOUT ${ctest_timeout}
-                       LABELS "mpi;${arg_LABELS}"
+                       LABELS "${labels}"
                        ENVIRONMENT "${A6_LAUNCHER_ENV};${A6_SANITIZER_ENV}")
+  if(arg_SRUN OR arg_SBATCH)
+    # One cluster at a time: they would share ports and job ids.
+    set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK slurm SKIP_RETURN_CODE 77)
+  endif()
 endfunction()

@@ -1,0 +1,115 @@
+# Sourced: two test hosts of the project's own on this machine. Each host is
+# a holder process in its own network, hostname, mount and IPC namespaces,
+# with its own name, an /etc/hosts naming both hosts, its own /sys (UCX finds
+# the host's network devices there), its own /dev/shm and SysV IPC, so that
+# nothing but the link joins them: a veth pair named a6link at both ends.
+# Needs root.
+#
+#   hosts_make STATE   make both hosts; STATE is an empty folder for their
+#                      files, ns_rsh among them. Returns 77 with a reason
+#                      where the machine cannot make them, 1 if the link
+#                      does not come up.
+#   on_host H CMD...   run CMD in host H (0 or 1)
+#   host_prefix H      the command words that enter host H
+#   link_bytes H       bytes received and sent on host H's a6link so far
+#   hosts_remove       end the holders, and with them the hosts and the link
+#
+# ns_rsh is the remote shell a launcher uses in place of ssh: it skips ssh's
+# options and runs the command line in the named host. Like ssh it joins its
+# arguments with spaces and has a shell run the result, which is what the
+# launchers quote their remote command lines for.
+
+hosts=(a6-host0 a6-host1)
+addrs=(10.77.0.1 10.77.0.2)
+holders=()
+hosts_state=""
+hosts_reason=""
+
+hosts_make() {  # hosts_make STATE
+  hosts_state=$1
+  local h tool dev
+  for tool in ip unshare nsenter; do
+    command -v "$tool" >/dev/null || { hosts_reason="$tool is not installed"; return 77; }
+  done
+  chmod 755 "$hosts_state"
+  printf '127.0.0.1 localhost\n%s %s\n%s %s\n' \
+    "${addrs[0]}" "${hosts[0]}" "${addrs[1]}" "${hosts[1]}" >"$hosts_state/hosts"
+  # Remounting /sys hides the cgroup tree, without which slurmd will not
+  # start: it is set aside first and put back on the new /sys.
+  for h in 0 1; do
+    mkdir -p "$hosts_state/cgroup.$h"
+    unshare --net --uts --mount --ipc --propagation private -- sh -c "
+      hostname ${hosts[$h]} &&
+      mount --bind $hosts_state/hosts /etc/hosts &&
+      mount --rbind /sys/fs/cgroup $hosts_state/cgroup.$h &&
+      mount -t sysfs sysfs /sys &&
+      mount --move $hosts_state/cgroup.$h /sys/fs/cgroup &&
+      mount -t tmpfs -o mode=1777 a6shm /dev/shm &&
+      touch $hosts_state/ready.$h && exec sleep 3600" \
+      </dev/null >"$hosts_state/holder.$h.log" 2>&1 &
+    holders+=($!)
+    echo "${holders[$h]}" >"$hosts_state/${hosts[$h]}.pid"
+  done
+  for h in 0 1; do
+    for _ in $(seq 50); do [ -e "$hosts_state/ready.$h" ] && break; sleep 0.1; done
+    if [ ! -e "$hosts_state/ready.$h" ]; then
+      hosts_reason="cannot make namespaces: $(cat "$hosts_state/holder.$h.log")"
+      return 77
+    fi
+  done
+
+  if ! ip link add "a6x$$" type veth peer name "a6y$$" 2>"$hosts_state/veth.log"; then
+    hosts_reason="cannot make a veth pair: $(cat "$hosts_state/veth.log")"
+    return 77
+  fi
+  ip link set "a6x$$" netns "${holders[0]}"
+  ip link set "a6y$$" netns "${holders[1]}"
+  for h in 0 1; do
+    dev=$([ "$h" -eq 0 ] && echo "a6x$$" || echo "a6y$$")
+    on_host "$h" ip link set "$dev" name a6link
+    on_host "$h" ip addr add "${addrs[$h]}/24" dev a6link
+    on_host "$h" ip link set a6link up
+    on_host "$h" ip link set lo up
+  done
+  for h in 0 1; do
+    for _ in $(seq 50); do
+      on_host "$h" ip -o link show a6link | grep -q LOWER_UP && break
+      sleep 0.1
+    done
+    if ! on_host "$h" ip -o link show a6link | grep -q LOWER_UP; then
+      echo "FAIL: a6link on ${hosts[$h]} did not come up within 5 s:"
+      on_host "$h" ip -o link show a6link
+      return 1
+    fi
+  done
+
+  cat >"$hosts_state/ns_rsh" <<AGENT
+#!/bin/sh
+while [ "\${1#-}" != "\$1" ]; do shift; done
+host=\$1; shift
+exec nsenter -t "\$(cat $hosts_state/\$host.pid)" --net --uts --mount --ipc -- /bin/sh -c "\$*"
+AGENT
+  chmod 755 "$hosts_state/ns_rsh"
+}
+
+host_prefix() {  # host_prefix H
+  echo "nsenter -t ${holders[$1]} --net --uts --mount --ipc --"
+}
+
+on_host() {  # on_host H COMMAND...
+  nsenter -t "${holders[$1]}" --net --uts --mount --ipc -- "${@:2}"
+}
+
+link_bytes() {  # link_bytes H
+  on_host "$1" awk '$1 == "a6link:" { print $2 + $10 }' /proc/net/dev
+}
+
+hosts_remove() {
+  local pid
+  for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${holders[@]}"; do wait "$pid" 2>/dev/null; done
+  holders=()
+  # The veth pair goes with the network namespaces; this is for a half-made one.
+  ip link del "a6x$$" 2>/dev/null
+  return 0
+}
