@@ -12,7 +12,8 @@ packages=(
   slurmctld slurmd slurm-client          # a Slurm cluster of the tests' own
   slurm-wlm-basic-plugins munge
   libpmix-dev                            # loaded by Slurm's PMIx plugin at run time
-  vde-switch vde-wirefilter nftables     # a delayed and a lossy link between the test hosts
+  vde-switch vde-wirefilter nftables     # a delayed, a lossy and a cut link between the test hosts
+  iputils-ping                           # showing the delay and the loss are in place
   libcli11-dev gnuplot-nox               # benchmark command line and plot
 )
 

@@ -5,14 +5,26 @@
 # nothing but the link joins them: a veth pair named a6link at both ends.
 # Needs root.
 #
-#   hosts_make STATE   make both hosts; STATE is an empty folder for their
-#                      files, ns_rsh among them. Returns 77 with a reason
+#   hosts_make STATE [DELAY]
+#                      make both hosts; STATE is an empty folder for their
+#                      files, ns_rsh among them. With DELAY (MS+JITTER, one
+#                      way, as wirefilter takes it) the link runs through a
+#                      third, "wire" namespace that delays every frame: each
+#                      host's end on a bridge of its own with a tap, joined by
+#                      vde_switch and wirefilter. Returns 77 with a reason
 #                      where the machine cannot make them, 1 if the link
 #                      does not come up.
 #   on_host H CMD...   run CMD in host H (0 or 1)
 #   host_prefix H      the command words that enter host H
 #   link_bytes H       bytes received and sent on host H's a6link so far
-#   hosts_remove       end the holders, and with them the hosts and the link
+#   link_cut H / link_restore H
+#                      drop / stop dropping every packet host H receives on
+#                      a6link (nftables, in the host's own namespace)
+#   link_lose H PERCENT
+#                      drop that share of them, at random
+#   hosts_strays       the processes still in either host, holders aside
+#   hosts_remove       end every process in the hosts and the wire, then
+#                      the holders, and with them the namespaces and links
 #
 # ns_rsh is the remote shell a launcher uses in place of ssh: it skips ssh's
 # options and runs the command line in the named host. Like ssh it joins its
@@ -22,12 +34,13 @@
 hosts=(a6-host0 a6-host1)
 addrs=(10.77.0.1 10.77.0.2)
 holders=()
+wire=""
 hosts_state=""
 hosts_reason=""
 
-hosts_make() {  # hosts_make STATE
+hosts_make() {  # hosts_make STATE [DELAY]
   hosts_state=$1
-  local h tool dev
+  local delay=${2:-} h tool dev
   for tool in ip unshare nsenter; do
     command -v "$tool" >/dev/null || { hosts_reason="$tool is not installed"; return 77; }
   done
@@ -58,12 +71,15 @@ hosts_make() {  # hosts_make STATE
     fi
   done
 
-  if ! ip link add "a6x$$" type veth peer name "a6y$$" 2>"$hosts_state/veth.log"; then
+  if [ -n "$delay" ]; then
+    wire_make "$delay" || return $?
+  elif ! ip link add "a6x$$" type veth peer name "a6y$$" 2>"$hosts_state/veth.log"; then
     hosts_reason="cannot make a veth pair: $(cat "$hosts_state/veth.log")"
     return 77
+  else
+    ip link set "a6x$$" netns "${holders[0]}"
+    ip link set "a6y$$" netns "${holders[1]}"
   fi
-  ip link set "a6x$$" netns "${holders[0]}"
-  ip link set "a6y$$" netns "${holders[1]}"
   for h in 0 1; do
     dev=$([ "$h" -eq 0 ] && echo "a6x$$" || echo "a6y$$")
     on_host "$h" ip link set "$dev" name a6link
@@ -92,6 +108,94 @@ AGENT
   chmod 755 "$hosts_state/ns_rsh"
 }
 
+# The wire: host 0's end of the link on bridge brA with tapA, host 1's on
+# brB with tapB; vde_switch, a hub, serves tapA, and wirefilter joins the
+# switch to tapB with the delay. Both run in sessions of their own inside the
+# wire; their output goes to logs in STATE.
+wire_make() {  # wire_make DELAY
+  local tool
+  for tool in vde_switch wirefilter; do
+    command -v "$tool" >/dev/null || { hosts_reason="$tool is not installed"; return 77; }
+  done
+  unshare --net -- sleep 3600 </dev/null >/dev/null 2>&1 &
+  wire=$!
+  for _ in $(seq 50); do
+    [ "$(readlink /proc/$wire/ns/net)" != "$(readlink /proc/$$/ns/net)" ] && break
+    sleep 0.1
+  done
+  if ! ip link add "a6x$$" type veth peer name "a6wa$$" 2>"$hosts_state/veth.log" ||
+     ! ip link add "a6y$$" type veth peer name "a6wb$$" 2>>"$hosts_state/veth.log"; then
+    hosts_reason="cannot make a veth pair: $(cat "$hosts_state/veth.log")"
+    return 77
+  fi
+  ip link set "a6x$$" netns "${holders[0]}"
+  ip link set "a6y$$" netns "${holders[1]}"
+  ip link set "a6wa$$" netns "$wire"
+  ip link set "a6wb$$" netns "$wire"
+  on_wire ip link add brA type bridge
+  on_wire ip link add brB type bridge
+  on_wire ip link set "a6wa$$" master brA up
+  on_wire ip link set "a6wb$$" master brB up
+  on_wire ip link set brA up
+  on_wire ip link set brB up
+  on_wire setsid vde_switch --daemon --hub --tap tapA --sock "$hosts_state/switch" \
+    --pidfile "$hosts_state/switch.pid" </dev/null >"$hosts_state/switch.log" 2>&1
+  for _ in $(seq 50); do on_wire ip link show tapA >/dev/null 2>&1 && break; sleep 0.1; done
+  on_wire ip link set tapA master brA up
+  # wirefilter ends when its input does: it gets one that never does.
+  on_wire setsid sh -c "sleep infinity | exec wirefilter -v $hosts_state/switch:tap://tapB -d $delay" \
+    </dev/null >"$hosts_state/wirefilter.log" 2>&1 &
+  for _ in $(seq 50); do on_wire ip link show tapB >/dev/null 2>&1 && break; sleep 0.1; done
+  if ! on_wire ip link set tapB master brB up 2>/dev/null; then
+    echo "FAIL: wirefilter did not make tapB:"
+    cat "$hosts_state/switch.log" "$hosts_state/wirefilter.log"
+    return 1
+  fi
+}
+
+on_wire() { nsenter -t "$wire" --net -- "$@"; }
+
+link_cut() {  # link_cut H
+  on_host "$1" nft -f - <<EOF
+table inet a6cut {
+  chain in { type filter hook input priority filter; policy accept; iifname "a6link" drop; }
+}
+EOF
+}
+
+link_restore() {  # link_restore H
+  on_host "$1" nft delete table inet a6cut
+}
+
+link_lose() {  # link_lose H PERCENT
+  on_host "$1" nft -f - <<EOF
+table inet a6loss {
+  chain in {
+    type filter hook input priority filter; policy accept;
+    iifname "a6link" numgen random mod 100 < $2 counter drop;
+  }
+}
+EOF
+}
+
+# The processes of a network namespace other than its holder.
+ns_members() {  # ns_members HOLDER_PID
+  local ns pid
+  ns=$(readlink "/proc/$1/ns/net") || return 0
+  # Never this machine's own namespace (a holder that is gone, its PID reused).
+  [ "$ns" != "$(readlink /proc/$$/ns/net)" ] || return 0
+  for pid in /proc/[0-9]*; do
+    pid=${pid#/proc/}
+    [ "$pid" = "$1" ] && continue
+    [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" = "$ns" ] && echo "$pid"
+  done
+}
+
+hosts_strays() {
+  local holder
+  for holder in "${holders[@]}"; do ns_members "$holder"; done
+}
+
 host_prefix() {  # host_prefix H
   echo "nsenter -t ${holders[$1]} --net --uts --mount --ipc --"
 }
@@ -105,10 +209,13 @@ link_bytes() {  # link_bytes H
 }
 
 hosts_remove() {
-  local pid
-  for pid in "${holders[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${holders[@]}"; do wait "$pid" 2>/dev/null; done
-  holders=()
+  local pid holder
+  for holder in "${holders[@]}" $wire; do
+    for pid in $(ns_members "$holder"); do kill -9 "$pid" 2>/dev/null; done
+  done
+  for pid in "${holders[@]}" $wire; do kill "$pid" 2>/dev/null; done
+  for pid in "${holders[@]}" $wire; do wait "$pid" 2>/dev/null; done
+  holders=() wire=""
   # The veth pair goes with the network namespaces; this is for a half-made one.
   ip link del "a6x$$" 2>/dev/null
   return 0

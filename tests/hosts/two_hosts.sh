@@ -16,8 +16,20 @@
 # usage: two_hosts.sh --flavor openmpi|mpich --launcher MPIEXEC --app BINARY
 #                     --expected DIR --outdir DIR [--launch mpiexec|srun]
 #                     [--rank-env VAR=VALUE]...
+#                     [--delay MS+JITTER | --loss PERCENT | --cut HOLD_SHIM]
 # A6_JOB_TIMEOUT (seconds, default 60) bounds the job. --rank-env sets a
 # variable for the ranks alone (a fault shim, say).
+#
+# Faults on the link, each touching nothing but the test hosts:
+#   --delay   every frame delayed one way by MS +- JITTER ms (hosts.sh's
+#             wire); ping must show it before the job runs
+#   --loss    host 1 drops PERCENT of what it receives on a6link, at random;
+#             a burst of pings must lose some before the job runs
+#   --cut     the link is cut while rank 1 waits for the column (HOLD_SHIM,
+#             preloaded, holds rank 0's send until then): the job must be
+#             rejected as one that did not finish within A6_JOB_TIMEOUT, and
+#             once the link is back, nothing of it may be left behind
+# The output must be exact under delay and loss, as on a perfect link.
 #
 # MPICH 4.0.2 with UCX 1.13 over TCP can hang in MPI_Finalize: one rank still
 # waits on its endpoint to the other, which has already closed its own and
@@ -27,13 +39,14 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../tools
-flavor="" launcher="" app="" expected="" outdir="" launch=mpiexec
+flavor="" launcher="" app="" expected="" outdir="" launch=mpiexec delay="" loss="" cut=""
 rank_env=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --flavor) flavor=$2 ;; --launcher) launcher=$2 ;; --app) app=$2 ;;
     --expected) expected=$2 ;; --outdir) outdir=$2 ;; --launch) launch=$2 ;;
     --rank-env) rank_env+=("$2") ;;
+    --delay) delay=$2 ;; --loss) loss=$2 ;; --cut) cut=$2 ;;
     *) echo "two_hosts.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -61,12 +74,42 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-hosts_make "$state"
+hosts_make "$state" "$delay"
 case $? in
   0) ;;
   77) skip "$hosts_reason" ;;
   *) exit 1 ;;
 esac
+
+# The fault is in place before the job starts, shown by ping.
+pings() {  # pings COUNT INTERVAL: ping's summary, host 0 to host 1
+  on_host 0 ping -q -n -c "$1" -i "$2" -W 1 "${addrs[1]}" | tail -n 2
+}
+if [ -n "$delay" ]; then
+  command -v ping >/dev/null || skip "ping is not installed"
+  summary=$(pings 5 0.2)
+  echo "delayed link: $summary"
+  min=$(sed -n 's|^rtt min/avg/max/mdev = \([0-9]*\)\..*|\1|p' <<<"$summary")
+  if [ -z "$min" ] || [ "$min" -lt "${delay%%+*}" ]; then
+    echo "FAIL: the round trip is not delayed by ${delay%%+*} ms or more"
+    exit 1
+  fi
+fi
+if [ -n "$loss" ]; then
+  command -v ping >/dev/null || skip "ping is not installed"
+  command -v nft >/dev/null || skip "nft is not installed"
+  link_lose 1 "$loss" || exit 1
+  summary=$(pings 200 0.005)
+  echo "lossy link: $summary"
+  if grep -q ' 0% packet loss' <<<"$summary"; then
+    echo "FAIL: the link lost nothing"
+    exit 1
+  fi
+fi
+if [ -n "$cut" ]; then
+  command -v nft >/dev/null || skip "nft is not installed"
+  rank_env+=("LD_PRELOAD=$cut" "A6_HOLD_DIR=$state")
+fi
 before=($(link_bytes 0) $(link_bytes 1))
 
 # What the ranks need to use TCP over a6link alone, and to say so.
@@ -128,6 +171,55 @@ esac
 judge=(--flavor "$kind" --np 2 --outdir "$outdir" --timeout "${A6_JOB_TIMEOUT:-60}"
        --stdout "0=$expected/send_column.rank0" --stdout "1=$expected/send_column.rank1")
 for r in "${reported[@]}"; do judge+=(--stderr-has "$r"); done
+if [ -n "$cut" ]; then
+  # Cut while rank 1 waits, then let rank 0 send into the cut link.
+  limit=${A6_JOB_TIMEOUT:-60}
+  "$tools/run_job.sh" "${judge[@]}" -- $(host_prefix 0) "${job[@]}" >"$state/judge.log" 2>&1 &
+  judge_pid=$!
+  for _ in $(seq 300); do [ -e "$state/rank1.waiting" ] && break; sleep 0.1; done
+  if [ ! -e "$state/rank1.waiting" ]; then
+    echo "FAIL: rank 1 never waited for the column"
+    kill "$judge_pid"; wait "$judge_pid"; cat "$state/judge.log"
+    exit 1
+  fi
+  link_cut 0 && link_cut 1 || exit 1
+  cut_at=$(date +%s)
+  echo "link cut while rank 1 waits for the column"
+  touch "$state/release"
+  wait "$judge_pid"
+  rc=$?
+  cat "$state/judge.log"
+  echo "the job was over $(($(date +%s) - cut_at)) s after the cut (limit ${limit} s, then KILL after 10 s)"
+  link_restore 0 && link_restore 1 || exit 1
+  failures=0
+  if [ "$rc" -ne 1 ] || ! grep -q "did not finish within ${limit} s" "$state/judge.log"; then
+    echo "FAIL: the job across the cut link must be rejected as unfinished (judge status $rc)"
+    failures=1
+  fi
+  # With the link back, what is left of the job on either host must end.
+  for _ in $(seq 300); do [ -z "$(hosts_strays)" ] && break; sleep 0.1; done
+  strays=$(hosts_strays)
+  if [ -n "$strays" ]; then
+    echo "left on the hosts 30 s after the link came back, now killed:"
+    for pid in $strays; do echo "    $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"; done
+  else
+    echo "nothing of the job was left on the hosts once the link was back"
+  fi
+  namespaces=$(for h in "${holders[@]}"; do readlink "/proc/$h/ns/net"; done)
+  slurm_stop
+  hosts_remove
+  for pid in /proc/[0-9]*; do
+    ns=$(readlink "$pid/ns/net" 2>/dev/null) || continue
+    if grep -qxF "$ns" <<<"$namespaces"; then
+      echo "FAIL: process ${pid#/proc/} is still in a test host"
+      failures=$((failures + 1))
+    fi
+  done
+  [ "$failures" -eq 0 ] || exit 1
+  echo "the cut link gave a bounded failure and left nothing behind"
+  exit 0
+fi
+
 "$tools/run_job.sh" "${judge[@]}" -- $(host_prefix 0) "${job[@]}"
 rc=$?
 
