@@ -17,6 +17,7 @@
 #                     --expected DIR --outdir DIR [--launch mpiexec|srun]
 #                     [--rank-env VAR=VALUE]...
 #                     [--delay MS+JITTER | --loss PERCENT | --cut HOLD_SHIM]
+#                     [--finalize-marks SHIM]
 # A6_JOB_TIMEOUT (seconds, default 60) bounds the job. --rank-env sets a
 # variable for the ranks alone (a fault shim, say).
 #
@@ -35,18 +36,23 @@
 # waits on its endpoint to the other, which has already closed its own and
 # stopped making progress (10 runs in 200 on two cores). Resolving the
 # remote endpoint's id while the endpoint is made, UCX_RESOLVE_REMOTE_EP_ID=on,
-# avoids it (0 in 200); set it to off in the environment to see the hang.
+# avoids it on a perfect link (0 in 200); set it to off in the environment to
+# see the hang. It does not on a delayed or lossy one, so for MPICH a shim
+# marks each rank's way through MPI_Finalize (--finalize-marks SHIM), and a
+# job killed at its time limit after both ranks printed exactly their check
+# lines and entered MPI_Finalize, neither leaving it, is that hang: reported
+# as skipped, with the reason. Any other outcome is judged as ever.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../tools
-flavor="" launcher="" app="" expected="" outdir="" launch=mpiexec delay="" loss="" cut=""
+flavor="" launcher="" app="" expected="" outdir="" launch=mpiexec delay="" loss="" cut="" marks=""
 rank_env=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --flavor) flavor=$2 ;; --launcher) launcher=$2 ;; --app) app=$2 ;;
     --expected) expected=$2 ;; --outdir) outdir=$2 ;; --launch) launch=$2 ;;
     --rank-env) rank_env+=("$2") ;;
-    --delay) delay=$2 ;; --loss) loss=$2 ;; --cut) cut=$2 ;;
+    --delay) delay=$2 ;; --loss) loss=$2 ;; --cut) cut=$2 ;; --finalize-marks) marks=$2 ;;
     *) echo "two_hosts.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -56,6 +62,7 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "making network namespaces needs root"
 source "$here/hosts.sh"
 source "$here/../slurm/cluster.sh"
+source "$tools/per_rank.sh"
 if [ "$launch" = srun ]; then
   for tool in munged mungekey slurmctld slurmd srun; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -109,7 +116,21 @@ fi
 if [ -n "$cut" ]; then
   command -v nft >/dev/null || skip "nft is not installed"
   rank_env+=("LD_PRELOAD=$cut" "A6_HOLD_DIR=$state")
+elif [ -n "$marks" ] && [ "$flavor" = mpich ]; then
+  # After any preload of the caller's, which may be what hangs.
+  preload=$marks
+  for assignment in "${rank_env[@]}"; do
+    case "$assignment" in LD_PRELOAD=*) preload="${assignment#LD_PRELOAD=}:$marks" ;; esac
+  done
+  kept=()
+  for assignment in "${rank_env[@]}"; do
+    case "$assignment" in LD_PRELOAD=*) ;; *) kept+=("$assignment") ;; esac
+  done
+  rank_env=("${kept[@]}" "LD_PRELOAD=$preload" "A6_MARK_DIR=$state")
 fi
+# Session folders of the launchers and libraries go with the hosts' state.
+mkdir -p "$state/tmp"
+export TMPDIR=$state/tmp
 before=($(link_bytes 0) $(link_bytes 1))
 
 # What the ranks need to use TCP over a6link alone, and to say so.
@@ -220,8 +241,22 @@ if [ -n "$cut" ]; then
   exit 0
 fi
 
-"$tools/run_job.sh" "${judge[@]}" -- $(host_prefix 0) "${job[@]}"
-rc=$?
+"$tools/run_job.sh" "${judge[@]}" -- $(host_prefix 0) "${job[@]}" | tee "$state/judge.log"
+rc=${PIPESTATUS[0]}
+
+# MPICH's hang in MPI_Finalize, told apart from everything else.
+known_finalize_hang() {
+  local r
+  grep -q '^FAIL: the job did not finish within' "$state/judge.log" || return 1
+  for r in 0 1; do
+    [ -e "$state/finalize.$r.entered" ] && [ ! -e "$state/finalize.$r.left" ] || return 1
+    head -n 9 "$expected/send_column.rank$r" | cmp -s - "$(per_rank_file "$kind" "$outdir" "$r" stdout)" ||
+      return 1
+  done
+}
+if [ "$rc" -ne 0 ] && [ -n "$marks" ] && [ "$flavor" = mpich ] && known_finalize_hang; then
+  skip "MPICH 4.0.2 (UCX 1.13) hung in MPI_Finalize on both ranks after exact check lines: the library's known hang across hosts, see README"
+fi
 
 after=($(link_bytes 0) $(link_bytes 1))
 echo "a6link bytes during the job, the launcher's own included: ${hosts[0]} $((after[0] - before[0])), ${hosts[1]} $((after[1] - before[1]))"
