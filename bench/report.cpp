@@ -1,0 +1,159 @@
+#include "report.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "methods.hpp"
+
+namespace bench {
+
+namespace {
+
+std::string fixed(double value, int width, int precision, const char* mark = "") {
+    char text[64];
+    std::snprintf(text, sizeof text, "%*.*f%s", width, precision, value, mark);
+    return text;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string shapeText(const Shape& s) {
+    return std::to_string(s.rows) + "x" + std::to_string(s.cols);
+}
+
+std::size_t ratioWidth(std::size_t k) { return std::max<std::size_t>(std::strlen(kRatios[k].label), 6) + 2; }
+
+constexpr std::size_t kShapeWidth = 12;
+constexpr std::size_t kBytesWidth = 9;
+constexpr std::size_t kMethodWidth = 16;
+
+}  // namespace
+
+std::string methodList() {
+    std::string text;
+    for (std::size_t m = 0; m < kMethodCount; ++m) {
+        text += "  " + std::string(kMethods[m].name) +
+                std::string(17 - std::strlen(kMethods[m].name), ' ') + kMethods[m].description + "\n";
+    }
+    return text;
+}
+
+std::string hugePageMode(const std::string& enabled) {
+    const auto open = enabled.find('[');
+    const auto close = enabled.find(']', open);
+    if (open == std::string::npos || close == std::string::npos) {
+        return "unknown";
+    }
+    return enabled.substr(open + 1, close - open - 1);
+}
+
+void printHeader(std::ostream& out, const Setting& setting, const Options& opt) {
+    out << "# MPI library: " << setting.library << "\n"
+        << "# column_bench: column " << opt.column
+        << " of a row-major matrix of doubles, rank 0 -> rank 1 -> rank 0, each side sending "
+           "from one matrix or buffer and receiving into another; rank 0 on "
+        << setting.hosts[0] << ", rank 1 on " << setting.hosts[1] << "\n"
+        << "# memory: page size " << setting.pageSize << " bytes, transparent huge pages "
+        << setting.hugePages << "\n"
+        << "# latency: half the round trip in microseconds, median of " << opt.repetitions
+        << " repetitions, each measuring every method in turn over ";
+    if (opt.iterations > 0) {
+        out << opt.iterations << " round trips";
+    } else {
+        out << "10000 round trips (1000 above " << kLargePayload << " bytes)";
+    }
+    out << " shared by the repetitions, after ";
+    if (opt.warmup >= 0) {
+        out << opt.warmup;
+    } else {
+        out << "100 (10)";
+    }
+    out << " untimed; * = spread (max - min) / median above "
+        << static_cast<int>(kNoisyLatency * 100) << "%\n"
+        << "# ratios: per repetition, of methods measured side by side, then the median; * = "
+           "spread above "
+        << static_cast<int>(kNoisyRatio * 100) << "%; a noisy shape is measured again, "
+        << kRetries << " times at most\n"
+        << "# fastest: of " ;
+    for (std::size_t k = 0; k < kCandidates.size(); ++k) {
+        out << (k == 0 ? "" : ", ") << kCandidates[k];
+    }
+    out << "; a ~ b: b beat a in some repetition, a tie within the noise\n";
+    out << "#" << padded("shape", kShapeWidth - 1) << padded("bytes", kBytesWidth + 1);
+    for (std::size_t m = 0; m < kMethodCount; ++m) {
+        out << padded(kMethods[m].name, kMethodWidth + 1);
+    }
+    for (std::size_t k = 0; k < kRatioCount; ++k) {
+        out << padded(kRatios[k].label, ratioWidth(k) + 1);
+    }
+    out << "  fastest" << std::endl;
+}
+
+void printRow(std::ostream& out, const ShapeResult& r) {
+    out << padded(shapeText(r.shape), kShapeWidth) << " " << padded(std::to_string(r.bytes), kBytesWidth);
+    for (const Figure& f : r.figures) {
+        out << fixed(f.median, static_cast<int>(kMethodWidth), f.median < 100 ? 3 : 1,
+                     f.noisy ? "*" : " ");
+    }
+    for (std::size_t k = 0; k < kRatioCount; ++k) {
+        out << fixed(r.ratios[k].median, static_cast<int>(ratioWidth(k)), 2,
+                     r.ratios[k].noisy ? "*" : " ");
+    }
+    out << "  " << r.fastest << std::endl;
+}
+
+void printCsvHeader(std::ostream& csv) {
+    csv << "run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions\n";
+}
+
+void printCsvRows(std::ostream& csv, int run, int repetitions, const ShapeResult& r) {
+    auto row = [&](const char* quantity, const Figure& f) {
+        csv << run << "," << r.shape.rows << "," << r.shape.cols << "," << r.bytes << ","
+            << quantity << "," << f.median << "," << f.min << "," << f.max << ","
+            << (f.noisy ? 1 : 0) << "," << r.iterations * repetitions << "," << repetitions
+            << "\n";
+    };
+    for (std::size_t m = 0; m < kMethodCount; ++m) {
+        row(kMethods[m].name, r.figures[m]);
+    }
+    for (std::size_t k = 0; k < kRatioCount; ++k) {
+        row(kRatios[k].label, r.ratios[k]);
+    }
+    csv.flush();
+}
+
+void printReproducibility(std::ostream& out, const std::vector<std::vector<ShapeResult>>& runs) {
+    out << "# reproducibility over " << runs.size()
+        << " runs: per shape, the smallest and largest median of each ratio; * = largest above "
+           "smallest by more than "
+        << static_cast<int>(kNoisyRatio * 100) << "%\n";
+    out << "#" << padded("shape", kShapeWidth - 1);
+    for (std::size_t k = 0; k < kRatioCount; ++k) {
+        out << padded(kRatios[k].label, 14);
+    }
+    out << "  fastest in every run" << std::endl;
+    for (std::size_t s = 0; s < runs.front().size(); ++s) {
+        out << padded(shapeText(runs.front()[s].shape), kShapeWidth);
+        for (std::size_t k = 0; k < kRatioCount; ++k) {
+            double low = runs.front()[s].ratios[k].median;
+            double high = low;
+            for (const auto& run : runs) {
+                low = std::min(low, run[s].ratios[k].median);
+                high = std::max(high, run[s].ratios[k].median);
+            }
+            out << fixed(low, 7, 2) << "-" << fixed(high, 0, 2, high > low * (1 + kNoisyRatio) ? "*" : " ");
+        }
+        std::string verdict = runs.front()[s].fastest;
+        for (const auto& run : runs) {
+            if (run[s].fastest != verdict) {
+                verdict = "differs";
+            }
+        }
+        out << "  " << verdict << std::endl;
+    }
+}
+
+}  // namespace bench

@@ -1,0 +1,39 @@
+// What column_bench prints: a header naming the library, the machine's
+// memory settings and the method, one row per shape as it is measured, the
+// CSV of every figure and ratio, and the reproducibility over several runs.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "options.hpp"
+#include "sweep.hpp"
+
+namespace bench {
+
+struct Setting {
+    std::string library;     // first line of MPI_Get_library_version
+    std::string hosts[2];    // processor names of ranks 0 and 1
+    long pageSize = 0;
+    std::string hugePages;   // transparent huge page mode, or "unknown"
+};
+
+// The methods' names and descriptions, one line each, for the help text.
+std::string methodList();
+
+void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
+void printRow(std::ostream& out, const ShapeResult& r);
+
+void printCsvHeader(std::ostream& csv);
+void printCsvRows(std::ostream& csv, int run, int repetitions, const ShapeResult& r);
+
+// Per shape, the range over the runs of each ratio's median, marked * where
+// the largest exceeds the smallest by more than kNoisyRatio, and the
+// verdict when every run named the same, else "differs".
+void printReproducibility(std::ostream& out, const std::vector<std::vector<ShapeResult>>& runs);
+
+// The bracketed choice of /sys/kernel/mm/transparent_hugepage/enabled.
+std::string hugePageMode(const std::string& enabled);
+
+}  // namespace bench

@@ -1,0 +1,39 @@
+// Statistics of column_bench: a figure from the latencies of its
+// repetitions, a ratio paired repetition by repetition, and the verdict of
+// which method is fastest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// Median, smallest and largest of a set of samples, and whether their
+// spread, (max - min) / median, exceeds the threshold it was judged by.
+struct Figure {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+    bool noisy = false;
+
+    double spread() const { return median > 0 ? (max - min) / median : 0; }
+};
+
+// The middle sample, or the mean of the two middle ones for an even count;
+// noisy when there are two samples or more and their spread exceeds
+// noisySpread. Needs at least one sample.
+Figure summarise(std::vector<double> samples, double noisySpread);
+
+// a[r] / b[r] for each repetition r, summarised: the ratio of two methods
+// measured side by side, so a disturbance that hits both cancels.
+Figure pairedRatio(const std::vector<double>& a, const std::vector<double>& b,
+                   double noisySpread);
+
+// The fastest of the candidates (latencies per repetition, one vector per
+// candidate, side by side): the one with the lowest median, unless a
+// runner-up beat it in some repetition, in which case the lead is within the
+// noise and the verdict is a tie between them, names joined by " ~ ".
+std::string fastest(const std::vector<std::string>& names,
+                    const std::vector<std::vector<double>>& latencies);
+
+}  // namespace bench

@@ -1,0 +1,84 @@
+#include "sweep.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "endpoint.hpp"
+#include "methods.hpp"
+#include "pingpong.hpp"
+
+namespace bench {
+
+const RatioSpec kRatios[] = {
+    {"vector/manual", "vector", "manual"},
+    {"vector/pack", "vector", "pack"},
+    {"vector/contiguous", "vector", "contiguous"},
+    {"per-call/vector", "vector-per-call", "vector"},
+};
+const std::size_t kRatioCount = sizeof kRatios / sizeof kRatios[0];
+
+const std::vector<std::string> kCandidates = {"vector-per-call", "vector", "pack", "manual"};
+
+long payloadBytes(const Shape& s) { return static_cast<long>(s.rows) * static_cast<long>(sizeof(double)); }
+
+int iterationsPerBlock(const Options& opt, const Shape& s) {
+    const int total = opt.iterations > 0 ? opt.iterations : payloadBytes(s) > kLargePayload ? 1000 : 10000;
+    return std::max(1, total / opt.repetitions);
+}
+
+int warmupPerBlock(const Options& opt, const Shape& s) {
+    if (opt.warmup >= 0) {
+        return opt.warmup;
+    }
+    return payloadBytes(s) > kLargePayload ? 10 : 100;
+}
+
+void summariseShape(ShapeResult& r) {
+    r.figures.clear();
+    r.ratios.clear();
+    for (const auto& samples : r.latencies) {
+        r.figures.push_back(summarise(samples, kNoisyLatency));
+    }
+    for (std::size_t k = 0; k < kRatioCount; ++k) {
+        r.ratios.push_back(pairedRatio(r.latencies[methodIndex(kRatios[k].numerator)],
+                                       r.latencies[methodIndex(kRatios[k].denominator)],
+                                       kNoisyRatio));
+    }
+    std::vector<std::vector<double>> candidates;
+    for (const std::string& name : kCandidates) {
+        candidates.push_back(r.latencies[methodIndex(name.c_str())]);
+    }
+    r.fastest = fastest(kCandidates, candidates);
+}
+
+ShapeResult measureShape(const Options& opt, const Shape& shape, int rank, int& serial) {
+    ShapeResult r;
+    r.shape = shape;
+    r.bytes = payloadBytes(shape);
+    r.iterations = iterationsPerBlock(opt, shape);
+    const int warmup = warmupPerBlock(opt, shape);
+
+    Endpoint e(rank, shape, opt.column, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    prepareShape(e);
+    // Both ranks hold rank 0's latencies, so they agree on every retry.
+    for (r.attempts = 1;; ++r.attempts) {
+        r.latencies.assign(kMethodCount, {});
+        for (int rep = 0; rep < opt.repetitions; ++rep) {
+            for (std::size_t m = 0; m < kMethodCount; ++m) {
+                r.latencies[m].push_back(timedBlock(e, m, warmup, r.iterations, serial++));
+            }
+        }
+        summariseShape(r);
+        const bool noisy =
+            std::any_of(r.figures.begin(), r.figures.end(), [](const Figure& f) { return f.noisy; }) ||
+            std::any_of(r.ratios.begin(), r.ratios.end(), [](const Figure& f) { return f.noisy; });
+        if (!noisy || r.attempts > kRetries) {
+            break;
+        }
+    }
+    validateShape(e);
+    return r;
+}
+
+}  // namespace bench

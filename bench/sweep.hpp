@@ -1,0 +1,52 @@
+// Measuring one shape: every method in turn within each repetition, the
+// figures and the paired ratios, measured again as a whole while any of them
+// stays noisy.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "options.hpp"
+#include "stats.hpp"
+
+namespace bench {
+
+constexpr double kNoisyLatency = 0.25;  // spread above which a latency is marked
+constexpr double kNoisyRatio = 0.10;    // and a paired ratio
+constexpr int kRetries = 2;
+constexpr long kLargePayload = 8192;  // bytes: the OSU benchmarks' large messages
+
+// The ratios reported, numerator and denominator by method name.
+struct RatioSpec {
+    const char* label;
+    const char* numerator;
+    const char* denominator;
+};
+extern const RatioSpec kRatios[];
+extern const std::size_t kRatioCount;
+
+// The methods a user can move a column with, among which the fastest is named.
+extern const std::vector<std::string> kCandidates;
+
+struct ShapeResult {
+    Shape shape;
+    long bytes = 0;
+    int iterations = 0;  // timed round trips per block
+    int attempts = 0;    // measurements of the whole shape, retries included
+    std::vector<std::vector<double>> latencies;  // [method][repetition], microseconds
+    std::vector<Figure> figures;                 // [method]
+    std::vector<Figure> ratios;                  // [ratio]
+    std::string fastest;
+};
+
+long payloadBytes(const Shape& s);
+int iterationsPerBlock(const Options& opt, const Shape& s);
+int warmupPerBlock(const Options& opt, const Shape& s);
+
+// Figures, ratios and verdict of a shape's latencies.
+void summariseShape(ShapeResult& r);
+
+// Measures one shape on both ranks; serial numbers the blocks of the run.
+ShapeResult measureShape(const Options& opt, const Shape& shape, int rank, int& serial);
+
+}  // namespace bench

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Checks column_bench's figures as a user reads them: its CSV and the table
+# rank 0 printed, for one run.
+#   - the CSV has one row per method and per ratio for each shape, with a
+#     positive median between its min and max, and the payload of the shape;
+#   - every figure and ratio of the table is the CSV's, in the same column,
+#     with the same noise mark;
+#   - each ratio is within a factor of 3 of the ratio of its two methods'
+#     figures (it is paired by repetition, not a ratio of medians);
+#   - with --delayed METHOD US (rank 0 slept US microseconds before each of
+#     METHOD's sends): METHOD's figure is about US / 2, the other methods are
+#     far below it, every ratio over METHOD is small, every ratio of METHOD
+#     large, and the verdict never names it;
+#   - with --noisy METHOD: METHOD and every ratio of it are marked noisy.
+# usage: check_figures.sh CSV TABLE SHAPE... [--delayed METHOD US] [--noisy METHOD]
+set -u
+csv=$1 table=$2
+shift 2
+shapes=() delayed="" delay=0 noisy=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --delayed) delayed=$2 delay=$3; shift 3 ;;
+    --noisy) noisy=$2; shift 2 ;;
+    *) shapes+=("$1"); shift ;;
+  esac
+done
+methods=(vector-per-call vector pack manual contiguous)
+ratios=(vector/manual vector/pack vector/contiguous per-call/vector)
+header="run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ -f "$csv" ] || { echo "FAIL: no CSV at $csv"; exit 1; }
+[ -f "$table" ] || { echo "FAIL: no table at $table"; exit 1; }
+[ "$(head -n1 "$csv")" = "$header" ] || fail "CSV header is '$(head -n1 "$csv")'"
+rows=$(($(wc -l <"$csv") - 1))
+[ "$rows" -eq $((${#shapes[@]} * 9)) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"
+
+value() {  # value SHAPE QUANTITY FIELD: a field of the CSV row (median 6, noisy 9)
+  awk -F, -v s="$1" -v q="$2" -v f="$3" '$1 == 1 && $2 "x" $3 == s && $5 == q { print $f }' "$csv"
+}
+above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+for shape in "${shapes[@]}"; do
+  row=$(awk -v s="$shape" '$1 == s' "$table")
+  [ -n "$row" ] || { fail "no table row for $shape"; continue; }
+  read -r -a fields <<<"$row"
+  rows_of=${shape%x*}
+  [ "${fields[1]}" = "$((8 * rows_of))" ] || fail "$shape: the table says ${fields[1]} bytes"
+  column=2
+  for quantity in "${methods[@]}" "${ratios[@]}"; do
+    line=$(awk -F, -v s="$shape" -v q="$quantity" '$1 == 1 && $2 "x" $3 == s && $5 == q' "$csv")
+    if [ "$(grep -c . <<<"$line")" -ne 1 ]; then
+      fail "$shape: expected one CSV row for $quantity"
+      column=$((column + 1))
+      continue
+    fi
+    awk -F, -v n="$rows_of" '{ exit !($4 == 8 * n && $6 > 0 && $7 <= $6 && $6 <= $8 && ($9 == 0 || $9 == 1)) }' <<<"$line" ||
+      fail "$shape: implausible CSV row $line"
+    shown=${fields[$column]}
+    mark=""
+    [ "${shown%\*}" != "$shown" ] && mark="*"
+    shown=${shown%\*}
+    median=$(value "$shape" "$quantity" 6)
+    # The table rounds: 3 decimals for latencies (1 from 100 us), 2 for ratios.
+    awk -v a="$shown" -v b="$median" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.051 || d <= 0.0005 * b) }' ||
+      fail "$shape: the table shows $shown for $quantity, the CSV $median"
+    noise=$(value "$shape" "$quantity" 9)
+    if [ "$mark" = "*" ] && [ "$noise" != 1 ]; then
+      fail "$shape: $quantity is marked in the table, not in the CSV"
+    elif [ "$mark" = "" ] && [ "$noise" = 1 ]; then
+      fail "$shape: $quantity is noisy in the CSV, not marked in the table"
+    fi
+    column=$((column + 1))
+  done
+  verdict="${fields[*]:11}"
+
+  for quantity in "${ratios[@]}"; do
+    case "$quantity" in
+      per-call/vector) num=vector-per-call den=vector ;;
+      *) num=${quantity%/*} den=${quantity#*/} ;;
+    esac
+    reported=$(value "$shape" "$quantity" 6)
+    expected=$(awk -v a="$(value "$shape" "$num" 6)" -v b="$(value "$shape" "$den" 6)" 'BEGIN { print a / b }')
+    { above "$reported" "$(awk -v e="$expected" 'BEGIN { print e / 3 }')" &&
+      above "$(awk -v e="$expected" 'BEGIN { print e * 3 }')" "$reported"; } ||
+      fail "$shape: $quantity is $reported, its figures give $expected"
+    if [ "$den" = "$delayed" ]; then
+      above 0.2 "$reported" || fail "$shape: $quantity is $reported, over a delayed $den"
+    elif [ "$num" = "$delayed" ]; then
+      above "$reported" 5 || fail "$shape: $quantity is $reported, of a delayed $num"
+    fi
+    if [ -n "$noisy" ] && { [ "$num" = "$noisy" ] || [ "$den" = "$noisy" ]; }; then
+      [ "$(value "$shape" "$quantity" 9)" = 1 ] || fail "$shape: $quantity is not marked noisy"
+    fi
+  done
+
+  if [ -n "$delayed" ]; then
+    half=$(awk -v d="$delay" 'BEGIN { print d / 2 }')
+    got=$(value "$shape" "$delayed" 6)
+    { ! above "$half" "$got" && ! above "$got" "$(awk -v h="$half" 'BEGIN { print 1.5 * h + 500 }')"; } ||
+      fail "$shape: $delayed takes $got us; half the delayed round trip is about $half"
+    for other in "${methods[@]}"; do
+      [ "$other" = "$delayed" ] && continue
+      o=$(value "$shape" "$other" 6)
+      above "$(awk -v h="$half" 'BEGIN { print h / 2 }')" "$o" ||
+        fail "$shape: $other takes $o us beside a delayed $delayed"
+    done
+    for name in $verdict; do
+      [ "$name" = "$delayed" ] && fail "$shape: the verdict '$verdict' names the delayed $delayed"
+    done
+  fi
+  if [ -n "$noisy" ]; then
+    [ "$(value "$shape" "$noisy" 9)" = 1 ] || fail "$shape: $noisy is not marked noisy"
+  fi
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "figures of ${shapes[*]}: table and CSV agree${delayed:+, $delayed delayed by $delay us}${noisy:+, $noisy noisy}"

@@ -1,0 +1,93 @@
+// column_bench's memory guard: what a shape needs, the refusal for a node
+// shared by both ranks or an address-space limit, and the facts read from
+// /proc/meminfo and the cgroup files of both versions; and the transparent
+// huge page mode the header names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "memory_guard.hpp"
+#include "report.hpp"
+
+namespace {
+
+using bench::kUnlimited;
+using bench::MemoryFacts;
+
+constexpr double GiB = 1024.0 * 1024.0 * 1024.0;
+
+TEST(BytesPerRank, TwoMatricesAndFourPageRoundedColumns) {
+    // 3 x 3: two 72-byte matrices, four columns of 24 bytes in a page each.
+    EXPECT_DOUBLE_EQ(bench::bytesPerRank(3, 3, 4096), 2 * 72 + 4 * 4096);
+    // 8192 x 8192: two 512 MiB matrices; a 64 KiB column is 16 pages.
+    EXPECT_DOUBLE_EQ(bench::bytesPerRank(8192, 8192, 4096), 2 * 512.0 * 1024 * 1024 + 4 * 65536);
+    // 1000 x 3: the column is rows doubles, not cols.
+    EXPECT_DOUBLE_EQ(bench::bytesPerRank(1000, 3, 4096), 2 * 24000 + 4 * 8192);
+}
+
+struct Case {
+    const char* what;
+    double need;
+    int ranksOnNode;
+    MemoryFacts facts;
+    const char* refusal;  // empty: fits
+};
+
+class Refusal : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Refusal, SaysWhyAShapeDoesNotFit) {
+    const Case& c = GetParam();
+    EXPECT_EQ(bench::refusal(c.need, c.ranksOnNode, c.facts, 1, "node7"), c.refusal) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Refusal,
+    ::testing::Values(
+        Case{"nothing limits", 100 * GiB, 2, {kUnlimited, kUnlimited}, ""},
+        Case{"fits one rank's node", 6 * GiB, 1, {10 * GiB, kUnlimited}, ""},
+        Case{"both ranks on the node need twice", 6 * GiB, 2, {10 * GiB, kUnlimited},
+             "the matrices of its 2 rank(s) on node7 need 12.0 GiB, 10.0 GiB is available"},
+        Case{"exactly what is left fits", 5 * GiB, 2, {10 * GiB, kUnlimited}, ""},
+        Case{"address space", 6 * GiB, 1, {kUnlimited, 4 * GiB},
+             "its matrices need 6.0 GiB, rank 1's address-space limit leaves 4.0 GiB"},
+        Case{"address space is per rank, not per node", 3 * GiB, 2, {kUnlimited, 4 * GiB}, ""}));
+
+TEST(MemAvailable, ReadsKibibytesAsBytes) {
+    const std::string meminfo =
+        "MemTotal:       24000000 kB\n"
+        "MemFree:        20000000 kB\n"
+        "MemAvailable:   22000000 kB\n"
+        "HugePages_Total:       0\n";
+    EXPECT_DOUBLE_EQ(bench::memAvailable(meminfo), 22000000.0 * 1024);
+    EXPECT_EQ(bench::memAvailable("MemTotal: 1 kB\n"), kUnlimited);
+}
+
+struct Cgroup {
+    const char* what;
+    const char* limit;
+    const char* usage;
+    double headroom;
+};
+
+class CgroupHeadroom : public ::testing::TestWithParam<Cgroup> {};
+
+TEST_P(CgroupHeadroom, LimitLessUsage) {
+    const Cgroup& c = GetParam();
+    EXPECT_EQ(bench::cgroupHeadroom(c.limit, c.usage), c.headroom) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CgroupHeadroom,
+    ::testing::Values(Cgroup{"v2 limit", "8589934592\n", "1073741824\n", 7 * GiB},
+                      Cgroup{"v2 no limit", "max\n", "1073741824\n", kUnlimited},
+                      Cgroup{"v1 limit", "4294967296\n", "1073741824\n", 3 * GiB},
+                      Cgroup{"v1 no limit", "9223372036854771712\n", "1073741824\n", kUnlimited},
+                      Cgroup{"no files", "", "", kUnlimited}));
+
+TEST(HugePageMode, TheBracketedChoiceOfTheKernelFile) {
+    EXPECT_EQ(bench::hugePageMode("always [madvise] never\n"), "madvise");
+    EXPECT_EQ(bench::hugePageMode("[always] madvise never\n"), "always");
+    EXPECT_EQ(bench::hugePageMode(""), "unknown");
+}
+
+}  // namespace
