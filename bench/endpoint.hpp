@@ -59,8 +59,8 @@ struct Endpoint {
     const int peer;
     const int rows;
     const int column;
-    HPC::Matrix out;  // the column goes out of this matrix
-    HPC::Matrix in;   // and the peer's arrives in this one
+    HPC::Matrix out;          // the column goes out of this matrix
+    HPC::Matrix in;           // and the peer's arrives in this one
     MPI_Datatype columnType;  // committed once, for the methods that reuse it
     int packedSize;
     PageBuffer<double> outLine;

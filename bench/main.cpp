@@ -3,7 +3,6 @@
 // hand, and the same payload already contiguous. The methods are listed in
 // methods.cpp; --help describes them and every option.
 #include <mpi.h>
-
 #include <unistd.h>
 
 #include <fstream>
@@ -39,8 +38,8 @@ std::vector<std::string> exchangeProcessorNames(int rank) {
     char peer[MPI_MAX_PROCESSOR_NAME] = {};
     int length = 0;
     MPI_Get_processor_name(mine, &length);
-    MPI_Sendrecv(mine, sizeof mine, MPI_CHAR, 1 - rank, 0, peer, sizeof peer, MPI_CHAR, 1 - rank,
-                 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    MPI_Sendrecv(mine, sizeof mine, MPI_CHAR, 1 - rank, 0, peer, sizeof peer, MPI_CHAR, 1 - rank, 0,
+                 MPI_COMM_WORLD, MPI_STATUS_IGNORE);
     return {mine, peer};
 }
 
@@ -51,9 +50,8 @@ bool shapesFit(const Options& opt, int rank, const std::vector<std::string>& nam
     const MemoryFacts facts = readMemoryFacts();
     int fits = 1;
     for (const Shape& s : opt.shapes) {
-        const std::string why =
-            refusal(bytesPerRank(s.rows, s.cols, sysconf(_SC_PAGESIZE)), ranksOnNode, facts, rank,
-                    names[0]);
+        const std::string why = refusal(bytesPerRank(s.rows, s.cols, sysconf(_SC_PAGESIZE)),
+                                        ranksOnNode, facts, rank, names[0]);
         if (!why.empty()) {
             std::cerr << "column_bench: " << s.rows << "x" << s.cols << " refused: " << why
                       << "; choose smaller shapes" << std::endl;

@@ -117,8 +117,8 @@ MemoryFacts readMemoryFacts() {
         std::istringstream statm(slurp("/proc/self/statm"));
         double pages = 0;
         statm >> pages;
-        facts.addressSpaceLeft =
-            static_cast<double>(limit.rlim_cur) - pages * static_cast<double>(sysconf(_SC_PAGESIZE));
+        facts.addressSpaceLeft = static_cast<double>(limit.rlim_cur) -
+                                 pages * static_cast<double>(sysconf(_SC_PAGESIZE));
     }
     return facts;
 }

@@ -1,8 +1,8 @@
 #include "methods.hpp"
 
 #include <cstring>
-#include <string>
 #include <stdexcept>
+#include <string>
 
 namespace bench {
 
@@ -37,9 +37,7 @@ void receiveVectorPerCall(Endpoint& e, int tag) {
 
 void sendVector(Endpoint& e, int tag) { sendWait(outColumn(e), 1, e.columnType, e.peer, tag); }
 
-void receiveVector(Endpoint& e, int tag) {
-    receiveWait(inColumn(e), 1, e.columnType, e.peer, tag);
-}
+void receiveVector(Endpoint& e, int tag) { receiveWait(inColumn(e), 1, e.columnType, e.peer, tag); }
 
 void sendPacked(Endpoint& e, int tag) {
     int position = 0;

@@ -1,7 +1,6 @@
 #include "options.hpp"
 
 #include <CLI/CLI.hpp>
-
 #include <sstream>
 
 namespace bench {
@@ -84,7 +83,8 @@ Parsed parseOptions(int argc, char** argv, const std::string& methods) {
     app.add_option("--runs", opt.runs,
                    "sweeps in a row; after the last, the range of each ratio over them (default 1)")
         ->check(CLI::Range(1, 20));
-    app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")->type_name("FILE");
+    app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")
+        ->type_name("FILE");
 
     try {
         app.parse(argc, argv);

@@ -39,10 +39,11 @@ std::string element(const char* matrix, int i, int j) {
            ")";
 }
 
-void expect(const Endpoint& e, const char* who, double got, double want,
-            const std::string& where) {
+// where() names the element; it is only worked out for a wrong one.
+template <typename Where>
+void expect(const Endpoint& e, const char* who, double got, double want, Where where) {
     if (got != want) {
-        wrongResult(e, who, where, got, want);
+        wrongResult(e, who, where(), got, want);
     }
 }
 
@@ -67,17 +68,18 @@ void validateBlock(const Endpoint& e, std::size_t method, int serial) {
         const auto k = static_cast<std::size_t>(i);
         const double peerValue = columnValue(e.peer, i, serial);
         expect(e, who, e.in(i, e.column), m.intoMatrix ? peerValue : kSentinel,
-               element("in", i, e.column));
+               [&] { return element("in", i, e.column); });
         expect(e, who, e.inLine[k], m.viaLines ? peerValue : kSentinel,
-               "receive buffer element " + std::to_string(i));
+               [&] { return "receive buffer element " + std::to_string(i); });
         expect(e, who, e.out(i, e.column), columnValue(e.rank, i, serial),
-               element("out", i, e.column));
+               [&] { return element("out", i, e.column); });
         expect(e, who, e.outLine[k], columnValue(e.rank, i, serial),
-               "send buffer element " + std::to_string(i));
+               [&] { return "send buffer element " + std::to_string(i); });
         for (int j : {e.column - 1, e.column + 1}) {
             if (j >= 0 && j < cols) {
-                expect(e, who, e.in(i, j), kSentinel, element("in", i, j));
-                expect(e, who, e.out(i, j), pattern(e.rank, i, j, cols), element("out", i, j));
+                expect(e, who, e.in(i, j), kSentinel, [&] { return element("in", i, j); });
+                expect(e, who, e.out(i, j), pattern(e.rank, i, j, cols),
+                       [&] { return element("out", i, j); });
             }
         }
     }
@@ -139,8 +141,9 @@ void validateShape(Endpoint& e) {
             if (j == e.column) {
                 continue;
             }
-            expect(e, nullptr, e.in(i, j), kSentinel, element("in", i, j));
-            expect(e, nullptr, e.out(i, j), pattern(e.rank, i, j, cols), element("out", i, j));
+            expect(e, nullptr, e.in(i, j), kSentinel, [&] { return element("in", i, j); });
+            expect(e, nullptr, e.out(i, j), pattern(e.rank, i, j, cols),
+                   [&] { return element("out", i, j); });
         }
     }
 }

@@ -24,7 +24,9 @@ std::string shapeText(const Shape& s) {
     return std::to_string(s.rows) + "x" + std::to_string(s.cols);
 }
 
-std::size_t ratioWidth(std::size_t k) { return std::max<std::size_t>(std::strlen(kRatios[k].label), 6) + 2; }
+std::size_t ratioWidth(std::size_t k) {
+    return std::max<std::size_t>(std::strlen(kRatios[k].label), 6) + 2;
+}
 
 constexpr std::size_t kShapeWidth = 12;
 constexpr std::size_t kBytesWidth = 9;
@@ -36,7 +38,8 @@ std::string methodList() {
     std::string text;
     for (std::size_t m = 0; m < kMethodCount; ++m) {
         text += "  " + std::string(kMethods[m].name) +
-                std::string(17 - std::strlen(kMethods[m].name), ' ') + kMethods[m].description + "\n";
+                std::string(17 - std::strlen(kMethods[m].name), ' ') + kMethods[m].description +
+                "\n";
     }
     return text;
 }
@@ -75,9 +78,9 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
         << static_cast<int>(kNoisyLatency * 100) << "%\n"
         << "# ratios: per repetition, of methods measured side by side, then the median; * = "
            "spread above "
-        << static_cast<int>(kNoisyRatio * 100) << "%; a noisy shape is measured again, "
-        << kRetries << " times at most\n"
-        << "# fastest: of " ;
+        << static_cast<int>(kNoisyRatio * 100) << "%; a noisy shape is measured again, " << kRetries
+        << " times at most\n"
+        << "# fastest: of ";
     for (std::size_t k = 0; k < kCandidates.size(); ++k) {
         out << (k == 0 ? "" : ", ") << kCandidates[k];
     }
@@ -93,7 +96,8 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
 }
 
 void printRow(std::ostream& out, const ShapeResult& r) {
-    out << padded(shapeText(r.shape), kShapeWidth) << " " << padded(std::to_string(r.bytes), kBytesWidth);
+    out << padded(shapeText(r.shape), kShapeWidth) << " "
+        << padded(std::to_string(r.bytes), kBytesWidth);
     for (const Figure& f : r.figures) {
         out << fixed(f.median, static_cast<int>(kMethodWidth), f.median < 100 ? 3 : 1,
                      f.noisy ? "*" : " ");
@@ -113,8 +117,7 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const ShapeResult
     auto row = [&](const char* quantity, const Figure& f) {
         csv << run << "," << r.shape.rows << "," << r.shape.cols << "," << r.bytes << ","
             << quantity << "," << f.median << "," << f.min << "," << f.max << ","
-            << (f.noisy ? 1 : 0) << "," << r.iterations * repetitions << "," << repetitions
-            << "\n";
+            << (f.noisy ? 1 : 0) << "," << r.iterations * repetitions << "," << repetitions << "\n";
     };
     for (std::size_t m = 0; m < kMethodCount; ++m) {
         row(kMethods[m].name, r.figures[m]);
@@ -144,7 +147,8 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
                 low = std::min(low, run[s].ratios[k].median);
                 high = std::max(high, run[s].ratios[k].median);
             }
-            out << fixed(low, 7, 2) << "-" << fixed(high, 0, 2, high > low * (1 + kNoisyRatio) ? "*" : " ");
+            out << fixed(low, 7, 2) << "-"
+                << fixed(high, 0, 2, high > low * (1 + kNoisyRatio) ? "*" : " ");
         }
         std::string verdict = runs.front()[s].fastest;
         for (const auto& run : runs) {

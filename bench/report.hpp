@@ -13,10 +13,10 @@
 namespace bench {
 
 struct Setting {
-    std::string library;     // first line of MPI_Get_library_version
-    std::string hosts[2];    // processor names of ranks 0 and 1
+    std::string library;   // first line of MPI_Get_library_version
+    std::string hosts[2];  // processor names of ranks 0 and 1
     long pageSize = 0;
-    std::string hugePages;   // transparent huge page mode, or "unknown"
+    std::string hugePages;  // transparent huge page mode, or "unknown"
 };
 
 // The methods' names and descriptions, one line each, for the help text.

@@ -20,8 +20,7 @@ Figure summarise(std::vector<double> samples, double noisySpread) {
     return f;
 }
 
-Figure pairedRatio(const std::vector<double>& a, const std::vector<double>& b,
-                   double noisySpread) {
+Figure pairedRatio(const std::vector<double>& a, const std::vector<double>& b, double noisySpread) {
     if (a.size() != b.size()) {
         throw std::invalid_argument("pairedRatio: unpaired samples");
     }
@@ -38,8 +37,8 @@ std::string fastest(const std::vector<std::string>& names,
     for (const auto& samples : latencies) {
         medians.push_back(summarise(samples, 0).median);
     }
-    const auto best = static_cast<std::size_t>(
-        std::min_element(medians.begin(), medians.end()) - medians.begin());
+    const auto best = static_cast<std::size_t>(std::min_element(medians.begin(), medians.end()) -
+                                               medians.begin());
     std::string verdict = names[best];
     for (std::size_t m = 0; m < names.size(); ++m) {
         if (m == best) {

@@ -26,8 +26,7 @@ Figure summarise(std::vector<double> samples, double noisySpread);
 
 // a[r] / b[r] for each repetition r, summarised: the ratio of two methods
 // measured side by side, so a disturbance that hits both cancels.
-Figure pairedRatio(const std::vector<double>& a, const std::vector<double>& b,
-                   double noisySpread);
+Figure pairedRatio(const std::vector<double>& a, const std::vector<double>& b, double noisySpread);
 
 // The fastest of the candidates (latencies per repetition, one vector per
 // candidate, side by side): the one with the lowest median, unless a

@@ -20,10 +20,14 @@ const std::size_t kRatioCount = sizeof kRatios / sizeof kRatios[0];
 
 const std::vector<std::string> kCandidates = {"vector-per-call", "vector", "pack", "manual"};
 
-long payloadBytes(const Shape& s) { return static_cast<long>(s.rows) * static_cast<long>(sizeof(double)); }
+long payloadBytes(const Shape& s) {
+    return static_cast<long>(s.rows) * static_cast<long>(sizeof(double));
+}
 
 int iterationsPerBlock(const Options& opt, const Shape& s) {
-    const int total = opt.iterations > 0 ? opt.iterations : payloadBytes(s) > kLargePayload ? 1000 : 10000;
+    const int total = opt.iterations > 0                ? opt.iterations
+                      : payloadBytes(s) > kLargePayload ? 1000
+                                                        : 10000;
     return std::max(1, total / opt.repetitions);
 }
 
@@ -71,7 +75,8 @@ ShapeResult measureShape(const Options& opt, const Shape& shape, int rank, int& 
         }
         summariseShape(r);
         const bool noisy =
-            std::any_of(r.figures.begin(), r.figures.end(), [](const Figure& f) { return f.noisy; }) ||
+            std::any_of(r.figures.begin(), r.figures.end(),
+                        [](const Figure& f) { return f.noisy; }) ||
             std::any_of(r.ratios.begin(), r.ratios.end(), [](const Figure& f) { return f.noisy; });
         if (!noisy || r.attempts > kRetries) {
             break;
