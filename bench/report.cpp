@@ -135,7 +135,7 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
         << static_cast<int>(kNoisyRatio * 100) << "%\n";
     out << "#" << padded("shape", kShapeWidth - 1);
     for (std::size_t k = 0; k < kRatioCount; ++k) {
-        out << padded(kRatios[k].label, 14);
+        out << padded(kRatios[k].label, std::max<std::size_t>(std::strlen(kRatios[k].label), 12) + 2);
     }
     out << "  fastest in every run" << std::endl;
     for (std::size_t s = 0; s < runs.front().size(); ++s) {
@@ -147,7 +147,9 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
                 low = std::min(low, run[s].ratios[k].median);
                 high = std::max(high, run[s].ratios[k].median);
             }
-            out << fixed(low, 7, 2) << "-"
+            const int width =
+                static_cast<int>(std::max<std::size_t>(std::strlen(kRatios[k].label), 12) + 2) - 6;
+            out << fixed(low, width, 2) << "-"
                 << fixed(high, 0, 2, high > low * (1 + kNoisyRatio) ? "*" : " ");
         }
         std::string verdict = runs.front()[s].fastest;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds column_bench against each MPI implementation, runs the default sweep
-# as a 2-process job on this machine and plots it.
+# as a 2-process job on this machine, ranks bound to cores, and plots it.
 # usage: scripts/bench.sh [--out DIR, default bench/results] [column_bench options]
 # Writes DIR/<preset>.txt (the table), .csv and .png for openmpi and mpich.
+# With --runs K the sweep runs K times and the table ends with the range of
+# every ratio over the runs; the README's figures come from --runs 3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=bench/results

@@ -22,6 +22,12 @@
 #                      a6link (nftables, in the host's own namespace)
 #   link_lose H PERCENT
 #                      drop that share of them, at random
+#   hosts_launcher FLAVOR LAUNCHER [VAR=VALUE]...
+#                      the launcher's words for a job of one rank on each
+#                      host, its daemons and ranks reaching each other over
+#                      a6link, the variables set for every rank; into the
+#                      array hosts_job, to which the caller adds its own
+#                      options and the program. Run it in host 0.
 #   hosts_strays       the processes still in either host, holders aside
 #   hosts_remove       end every process in the hosts and the wire, then
 #                      the holders, and with them the namespaces and links
@@ -194,6 +200,23 @@ ns_members() {  # ns_members HOLDER_PID
 hosts_strays() {
   local holder
   for holder in "${holders[@]}"; do ns_members "$holder"; done
+}
+
+hosts_launcher() {  # hosts_launcher openmpi|mpich LAUNCHER [VAR=VALUE]...
+  local flavor=$1 launcher=$2 assignment
+  shift 2
+  case "$flavor" in
+    openmpi)
+      hosts_job=("$launcher" -n 2 --host "${hosts[0]},${hosts[1]}"
+                 --mca plm_rsh_agent "$hosts_state/ns_rsh" --mca oob_tcp_if_include a6link)
+      for assignment in "$@"; do hosts_job+=(-x "$assignment"); done
+      ;;
+    mpich)
+      hosts_job=("$launcher" -n 2 -hosts "${hosts[0]},${hosts[1]}" -launcher ssh
+                 -launcher-exec "$hosts_state/ns_rsh" -iface a6link)
+      for assignment in "$@"; do hosts_job+=(-genv "${assignment%%=*}" "${assignment#*=}"); done
+      ;;
+  esac
 }
 
 host_prefix() {  # host_prefix H

@@ -153,21 +153,8 @@ esac
 
 case "$launch" in
   mpiexec)
-    if [ "$flavor" = openmpi ]; then
-      env_flags=()
-      for assignment in "${ranks[@]}" "${rank_env[@]}"; do env_flags+=(-x "$assignment"); done
-      # The launcher's own daemon traffic over a6link too.
-      job=("$launcher" -n 2 --host "${hosts[0]},${hosts[1]}" @per-rank@
-           --mca plm_rsh_agent "$state/ns_rsh" --mca oob_tcp_if_include a6link
-           "${env_flags[@]}" "$app")
-    else
-      env_flags=()
-      for assignment in "${ranks[@]}" "${rank_env[@]}"; do
-        env_flags+=(-genv "${assignment%%=*}" "${assignment#*=}")
-      done
-      job=("$launcher" -n 2 -hosts "${hosts[0]},${hosts[1]}" -launcher ssh -launcher-exec "$state/ns_rsh"
-           -iface a6link @per-rank@ "${env_flags[@]}" "$app")
-    fi
+    hosts_launcher "$flavor" "$launcher" "${ranks[@]}" "${rank_env[@]}"
+    job=("${hosts_job[@]}" @per-rank@ "$app")
     kind=$flavor
     ;;
   srun)

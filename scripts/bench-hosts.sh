@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Runs column_bench across the two test hosts (tests/hosts/hosts.sh) over
+# TCP, once on a perfect link and once on one that delays every frame by
+# DELAY ms each way, for each MPI implementation. Needs root and the presets
+# built (scripts/test.sh).
+# usage: scripts/bench-hosts.sh [--out DIR] [--delay MS] [column_bench options]
+#   default: --out bench/results --delay 1, and
+#   --max-order 8192 --iterations 100 --warmup 5 --runs 3, so that a sweep
+#   takes minutes on the delayed link
+# Writes DIR/hosts-<preset>-<perfect|delayed>.txt and .csv.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=bench/results delay=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out) out=$2; shift 2 ;;
+    --delay) delay=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+options=("$@")
+[ ${#options[@]} -gt 0 ] || options=(--max-order 8192 --iterations 100 --warmup 5 --runs 3)
+[ "$(id -u)" -eq 0 ] || { echo "bench-hosts.sh: making the test hosts needs root" >&2; exit 1; }
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+source tests/hosts/hosts.sh
+export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+
+state=""
+trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }' EXIT
+for preset in openmpi mpich; do
+  bench=$PWD/build/$preset/bench/column_bench
+  [ -x "$bench" ] || { echo "bench-hosts.sh: $bench is not built" >&2; exit 1; }
+  case "$preset" in
+    openmpi) ranks=(OMPI_MCA_btl=self,tcp OMPI_MCA_btl_tcp_if_include=a6link) ;;
+    mpich) ranks=(UCX_TLS=self,tcp UCX_NET_DEVICES=a6link UCX_RESOLVE_REMOTE_EP_ID=on) ;;
+  esac
+  for link in perfect delayed; do
+    state=$(mktemp -d /tmp/a6-bench-hosts.XXXXXX)
+    hosts_make "$state" "$([ "$link" = delayed ] && echo "$delay")" ||
+      { echo "bench-hosts.sh: cannot make the hosts: $hosts_reason" >&2; exit 1; }
+    hosts_launcher "$preset" "mpiexec.$preset" "${ranks[@]}"
+    name=$out/hosts-$preset-$link
+    echo "==> $preset, $link link"
+    # The figures are all printed before MPI_Finalize, which MPICH can hang
+    # in across hosts: the time limit ends that.
+    TMPDIR=$state on_host 0 timeout -k 5 3600 "${hosts_job[@]}" "$bench" --csv "$name.csv" \
+      "${options[@]}" | tee "$name.txt" || true
+    hosts_remove
+    rm -rf "$state"
+    state=""
+  done
+done
