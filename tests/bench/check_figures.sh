@@ -7,8 +7,8 @@
 #     with the same noise mark;
 #   - each ratio is within a factor of 3 of the ratio of its two methods'
 #     figures (it is paired by repetition, not a ratio of medians);
-#   - with --delayed METHOD US (rank 0 slept US microseconds before each of
-#     METHOD's sends): METHOD's figure is about US / 2, the other methods are
+#   - with --delayed METHOD US (rank 0's clock moved on by US microseconds at
+#     each of METHOD's sends): METHOD's figure is about US / 2, the others are
 #     far below it, every ratio over METHOD is small, every ratio of METHOD
 #     large, and the verdict never names it;
 #   - with --noisy METHOD: METHOD and every ratio of it are marked noisy.
@@ -98,7 +98,9 @@ for shape in "${shapes[@]}"; do
   if [ -n "$delayed" ]; then
     half=$(awk -v d="$delay" 'BEGIN { print d / 2 }')
     got=$(value "$shape" "$delayed" 6)
-    { ! above "$half" "$got" && ! above "$got" "$(awk -v h="$half" 'BEGIN { print 1.5 * h + 500 }')"; } ||
+    # The shim moves the clock by exactly that: on top only the method's own
+    # time, a few microseconds at this size.
+    { ! above "$half" "$got" && ! above "$got" "$(awk -v h="$half" 'BEGIN { print 1.05 * h + 50 }')"; } ||
       fail "$shape: $delayed takes $got us; half the delayed round trip is about $half"
     for other in "${methods[@]}"; do
       [ "$other" = "$delayed" ] && continue
