@@ -3,22 +3,24 @@
 # TCP, once on a perfect link and once on one that delays every frame by
 # DELAY ms each way, for each MPI implementation. Needs root and the presets
 # built (scripts/test.sh).
-# usage: scripts/bench-hosts.sh [--out DIR] [--delay MS] [column_bench options]
-#   default: --out bench/results --delay 1, and
+# usage: scripts/bench-hosts.sh [--out DIR] [--delay MS] [--preset P]... [column_bench options]
+#   default: --out bench/results --delay 1, both presets, and
 #   --max-order 8192 --iterations 100 --warmup 5 --runs 3, so that a sweep
 #   takes minutes on the delayed link
 # Writes DIR/hosts-<preset>-<perfect|delayed>.txt and .csv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=bench/results delay=1
+out=bench/results delay=1 presets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out=$2; shift 2 ;;
     --delay) delay=$2; shift 2 ;;
+    --preset) presets+=("$2"); shift 2 ;;
     *) break ;;
   esac
 done
 options=("$@")
+[ ${#presets[@]} -gt 0 ] || presets=(openmpi mpich)
 [ ${#options[@]} -gt 0 ] || options=(--max-order 8192 --iterations 100 --warmup 5 --runs 3)
 [ "$(id -u)" -eq 0 ] || { echo "bench-hosts.sh: making the test hosts needs root" >&2; exit 1; }
 mkdir -p "$out"
@@ -28,7 +30,7 @@ export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 
 state=""
 trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }' EXIT
-for preset in openmpi mpich; do
+for preset in "${presets[@]}"; do
   bench=$PWD/build/$preset/bench/column_bench
   [ -x "$bench" ] || { echo "bench-hosts.sh: $bench is not built" >&2; exit 1; }
   case "$preset" in

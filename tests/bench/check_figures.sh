@@ -12,10 +12,13 @@
 #     far below it, every ratio over METHOD is small, every ratio of METHOD
 #     large, and the verdict never names it;
 #   - with --noisy METHOD: METHOD and every ratio of it are marked noisy.
-# usage: check_figures.sh CSV TABLE SHAPE... [--delayed METHOD US] [--noisy METHOD]
+# usage: check_figures.sh CSV KIND OUTDIR SHAPE... [--delayed METHOD US] [--noisy METHOD]
+# KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
-csv=$1 table=$2
-shift 2
+source "$(dirname "$0")/../tools/per_rank.sh"
+csv=$1
+table=$(per_rank_file "$2" "$3" 0 stdout)
+shift 3
 shapes=() delayed="" delay=0 noisy=""
 while [ $# -gt 0 ]; do
   case "$1" in

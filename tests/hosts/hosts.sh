@@ -237,7 +237,7 @@ hosts_remove() {
     for pid in $(ns_members "$holder"); do kill -9 "$pid" 2>/dev/null; done
   done
   for pid in "${holders[@]}" $wire; do kill "$pid" 2>/dev/null; done
-  for pid in "${holders[@]}" $wire; do wait "$pid" 2>/dev/null; done
+  for pid in "${holders[@]}" $wire; do wait "$pid" 2>/dev/null || true; done
   holders=() wire=""
   # The veth pair goes with the network namespaces; this is for a half-made one.
   ip link del "a6x$$" 2>/dev/null
