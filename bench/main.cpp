@@ -13,6 +13,7 @@
 
 #include "memory_guard.hpp"
 #include "options.hpp"
+#include "pingpong.hpp"
 #include "report.hpp"
 #include "sweep.hpp"
 
@@ -70,6 +71,26 @@ std::string slurp(const char* path) {
     return text.str();
 }
 
+// Every run of every shape; rank 0 prints each row as it is measured.
+void measureAll(const Options& opt, int rank, std::ofstream& csv,
+                std::vector<std::vector<ShapeResult>>& runs, int& serial) {
+    for (int k = 1; k <= opt.runs; ++k) {
+        if (rank == 0 && opt.runs > 1) {
+            std::cout << "# run " << k << " of " << opt.runs << std::endl;
+        }
+        runs.emplace_back();
+        for (const Shape& s : opt.shapes) {
+            runs.back().push_back(measureShape(opt, s, rank, serial));
+            if (rank == 0) {
+                printRow(std::cout, runs.back().back());
+                if (csv) {
+                    printCsvRows(csv, k, opt.repetitions, runs.back().back());
+                }
+            }
+        }
+    }
+}
+
 int run(const Options& opt, int rank) {
     const std::vector<std::string> names = exchangeProcessorNames(rank);
     if (!shapesFit(opt, rank, names)) {
@@ -105,20 +126,10 @@ int run(const Options& opt, int rank) {
 
     std::vector<std::vector<ShapeResult>> runs;
     int serial = 0;
-    for (int k = 1; k <= opt.runs; ++k) {
-        if (rank == 0 && opt.runs > 1) {
-            std::cout << "# run " << k << " of " << opt.runs << std::endl;
-        }
-        runs.emplace_back();
-        for (const Shape& s : opt.shapes) {
-            runs.back().push_back(measureShape(opt, s, rank, serial));
-            if (rank == 0) {
-                printRow(std::cout, runs.back().back());
-                if (csv) {
-                    printCsvRows(csv, k, opt.repetitions, runs.back().back());
-                }
-            }
-        }
+    try {
+        measureAll(opt, rank, csv, runs, serial);
+    } catch (const WrongResult&) {
+        return 3;  // said by the rank that found it
     }
     if (rank == 0 && opt.runs > 1) {
         printReproducibility(std::cout, runs);

@@ -34,7 +34,7 @@ const char* const kFooter =
     "is allocated.\n"
     "Exit status: 0 on success, 1 for a wrong process count, a shape that does\n"
     "not fit or a CSV file that cannot be written, 2 for a bad command line,\n"
-    "and the MPI library's abort status for a wrong result.";
+    "3 for a wrong result.";
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include "pingpong.hpp"
 
-#include <cstdlib>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -29,9 +28,27 @@ double columnValue(int rank, int i, int serial) {
     out << "column_bench: " << (who != nullptr ? who : "a method") << " at " << e.rows << "x"
         << e.out.dim2() << (who != nullptr ? " moved the wrong data" : " wrote outside the column")
         << ": rank " << e.rank << " " << where << " is " << got << ", expected " << want;
-    std::cerr << out.str() << std::endl;
-    MPI_Abort(MPI_COMM_WORLD, 3);
-    std::abort();
+    throw WrongResult(out.str());
+}
+
+// Runs a check on both ranks and has them agree: if either finds a wrong
+// element, it says which, and both throw.
+template <typename Check>
+void agreeOn(Check check) {
+    std::string error;
+    try {
+        check();
+    } catch (const WrongResult& wrong) {
+        error = wrong.what();
+    }
+    int ok = error.empty() ? 1 : 0;
+    MPI_Allreduce(MPI_IN_PLACE, &ok, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    if (ok == 0) {
+        if (!error.empty()) {
+            std::cerr << error << std::endl;
+        }
+        throw WrongResult(error);
+    }
 }
 
 std::string element(const char* matrix, int i, int j) {
@@ -120,32 +137,26 @@ double timedBlock(Endpoint& e, std::size_t method, int warmup, int iterations, i
         roundTrip(e, m, tag);
     }
     const double elapsed = MPI_Wtime() - start;
-    // The receiver of the first message first, then the sender checks what
-    // came back.
-    if (e.rank == 1) {
-        validateBlock(e, method, serial);
-    }
-    MPI_Barrier(MPI_COMM_WORLD);
-    if (e.rank == 0) {
-        validateBlock(e, method, serial);
-    }
+    agreeOn([&] { validateBlock(e, method, serial); });
     double latency = elapsed / (2.0 * iterations) * 1e6;
     MPI_Bcast(&latency, 1, MPI_DOUBLE, 0, MPI_COMM_WORLD);
     return latency;
 }
 
 void validateShape(Endpoint& e) {
-    const int cols = e.out.dim2();
-    for (int i = 0; i < e.rows; ++i) {
-        for (int j = 0; j < cols; ++j) {
-            if (j == e.column) {
-                continue;
+    agreeOn([&] {
+        const int cols = e.out.dim2();
+        for (int i = 0; i < e.rows; ++i) {
+            for (int j = 0; j < cols; ++j) {
+                if (j == e.column) {
+                    continue;
+                }
+                expect(e, nullptr, e.in(i, j), kSentinel, [&] { return element("in", i, j); });
+                expect(e, nullptr, e.out(i, j), pattern(e.rank, i, j, cols),
+                       [&] { return element("out", i, j); });
             }
-            expect(e, nullptr, e.in(i, j), kSentinel, [&] { return element("in", i, j); });
-            expect(e, nullptr, e.out(i, j), pattern(e.rank, i, j, cols),
-                   [&] { return element("out", i, j); });
         }
-    }
+    });
 }
 
 }  // namespace bench

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 
 #include "endpoint.hpp"
 
@@ -15,14 +16,21 @@ constexpr int kTagBase = 100;
 // `in` with a sentinel.
 void prepareShape(Endpoint& e);
 
+// A wrong result: the rank that found it has said so on standard error; both
+// ranks throw this, so that the run stops without a figure.
+struct WrongResult : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // One block: warmup untimed round trips, then iterations timed ones, then
-// both ranks check what they received (rank 1 first) and that nothing else
-// changed. Returns rank 0's latency in microseconds, half the mean round
-// trip, on both ranks. A wrong result ends the job through MPI_Abort.
+// both ranks check what they received and that nothing else changed.
+// Returns rank 0's latency in microseconds, half the mean round trip, on
+// both ranks; throws WrongResult on both for a wrong result.
 double timedBlock(Endpoint& e, std::size_t method, int warmup, int iterations, int serial);
 
 // After the last block of a shape: every element outside the moved column
-// of both matrices is still what prepareShape put there.
+// of both matrices is still what prepareShape put there; throws WrongResult
+// on both ranks if not.
 void validateShape(Endpoint& e);
 
 }  // namespace bench
