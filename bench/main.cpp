@@ -92,6 +92,7 @@ void measureAll(const Options& opt, int rank, std::ofstream& csv,
 }
 
 int run(const Options& opt, int rank) {
+    const double started = MPI_Wtime();
     const std::vector<std::string> names = exchangeProcessorNames(rank);
     if (!shapesFit(opt, rank, names)) {
         return 1;
@@ -131,8 +132,11 @@ int run(const Options& opt, int rank) {
     } catch (const WrongResult&) {
         return 3;  // said by the rank that found it
     }
-    if (rank == 0 && opt.runs > 1) {
-        printReproducibility(std::cout, runs);
+    if (rank == 0) {
+        if (opt.runs > 1) {
+            printReproducibility(std::cout, runs);
+        }
+        std::cout << "# done in " << static_cast<long>(MPI_Wtime() - started) << " s" << std::endl;
     }
     return 0;
 }

@@ -44,10 +44,16 @@ for preset in "${presets[@]}"; do
     hosts_launcher "$preset" "mpiexec.$preset" "${ranks[@]}"
     name=$out/hosts-$preset-$link
     echo "==> $preset, $link link"
-    # The figures are all printed before MPI_Finalize, which MPICH can hang
-    # in across hosts: the time limit ends that.
-    TMPDIR=$state on_host 0 timeout -k 5 3600 "${hosts_job[@]}" "$bench" --csv "$name.csv" \
-      "${options[@]}" | tee "$name.txt" || true
+    # Everything is printed before MPI_Finalize, which MPICH can hang in
+    # across hosts: once the last line is out, the job has 10 s to end.
+    TMPDIR=$state on_host 0 "${hosts_job[@]}" "$bench" --csv "$name.csv" "${options[@]}" \
+      >"$name.txt" &
+    job=$!
+    tail -f --pid="$job" "$name.txt" &
+    until ! kill -0 "$job" 2>/dev/null || grep -q '^# done in ' "$name.txt"; do sleep 1; done
+    for _ in $(seq 10); do kill -0 "$job" 2>/dev/null && sleep 1; done
+    kill "$job" 2>/dev/null && echo "(the job hung after its last line and was ended)"
+    wait "$job" 2>/dev/null || true
     hosts_remove
     rm -rf "$state"
     state=""

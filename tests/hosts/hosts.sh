@@ -240,6 +240,6 @@ hosts_remove() {
   for pid in "${holders[@]}" $wire; do wait "$pid" 2>/dev/null || true; done
   holders=() wire=""
   # The veth pair goes with the network namespaces; this is for a half-made one.
-  ip link del "a6x$$" 2>/dev/null
+  ip link del "a6x$$" 2>/dev/null || true
   return 0
 }
