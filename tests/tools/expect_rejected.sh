@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Runs a judging command on a job that is broken on purpose and passes only if
 # the judge rejects it (exit status 1, not a usage error) within SECONDS and
-# its report matches every REASON (extended regular expressions).
-# usage: expect_rejected.sh SECONDS REASON... -- COMMAND...
+# its report matches every REASON (extended regular expressions). With
+# --skipped-if CAUSE, a judge that reports itself skipped (77) for CAUSE,
+# such as a test that cannot run here at all, stays skipped; a skip for any
+# other reason fails, as the broken job was then let through.
+# usage: expect_rejected.sh SECONDS [--skipped-if CAUSE] REASON... -- COMMAND...
 set -u
 limit=$1
 shift
+cause=
+if [ "${1:-}" = "--skipped-if" ]; then
+  cause=$2
+  shift 2
+fi
 reasons=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do reasons+=("$1"); shift; done
 [ $# -gt 0 ] && shift
 if [ "${#reasons[@]}" -eq 0 ] || [ $# -eq 0 ]; then
-  echo "usage: expect_rejected.sh SECONDS REASON... -- COMMAND..." >&2
+  echo "usage: expect_rejected.sh SECONDS [--skipped-if CAUSE] REASON... -- COMMAND..." >&2
   exit 2
 fi
 
@@ -21,6 +29,9 @@ start=$(date +%s)
 rc=${PIPESTATUS[0]}
 elapsed=$(($(date +%s) - start))
 
+if [ "$rc" -eq 77 ] && [ -n "$cause" ] && grep -qE -- "$cause" "$report"; then
+  exit 77
+fi
 if [ "$rc" -ne 1 ]; then
   echo "FAIL: the judge exited with $rc; a broken job must be rejected (1)"
   exit 1
