@@ -132,10 +132,12 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
     out << "# reproducibility over " << runs.size()
         << " runs: per shape, the smallest and largest median of each ratio; * = largest above "
            "smallest by more than "
-        << static_cast<int>(kNoisyRatio * 100) << "%\n";
+        << static_cast<int>(kNoisyRatio * 100) << "%; fastest: the method that led every run, ~ "
+        << "those that tied with it in any, or differs\n";
     out << "#" << padded("shape", kShapeWidth - 1);
     for (std::size_t k = 0; k < kRatioCount; ++k) {
-        out << padded(kRatios[k].label, std::max<std::size_t>(std::strlen(kRatios[k].label), 12) + 2);
+        out << padded(kRatios[k].label,
+                      std::max<std::size_t>(std::strlen(kRatios[k].label), 12) + 2);
     }
     out << "  fastest in every run" << std::endl;
     for (std::size_t s = 0; s < runs.front().size(); ++s) {
@@ -152,13 +154,11 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
             out << fixed(low, width, 2) << "-"
                 << fixed(high, 0, 2, high > low * (1 + kNoisyRatio) ? "*" : " ");
         }
-        std::string verdict = runs.front()[s].fastest;
+        std::vector<std::string> verdicts;
         for (const auto& run : runs) {
-            if (run[s].fastest != verdict) {
-                verdict = "differs";
-            }
+            verdicts.push_back(run[s].fastest);
         }
-        out << "  " << verdict << std::endl;
+        out << "  " << agreedFastest(verdicts) << std::endl;
     }
 }
 

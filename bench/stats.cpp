@@ -54,4 +54,31 @@ std::string fastest(const std::vector<std::string>& names,
     return verdict;
 }
 
+std::string agreedFastest(const std::vector<std::string>& verdicts) {
+    static const std::string kTie = " ~ ";
+    std::string leader;
+    std::vector<std::string> tied;
+    for (const std::string& verdict : verdicts) {
+        std::size_t end = verdict.find(kTie);
+        const std::string first = verdict.substr(0, end);
+        if (leader.empty()) {
+            leader = first;
+        } else if (first != leader) {
+            return "differs";
+        }
+        while (end != std::string::npos) {
+            const std::size_t begin = end + kTie.size();
+            end = verdict.find(kTie, begin);
+            const std::string name = verdict.substr(begin, end - begin);
+            if (std::find(tied.begin(), tied.end(), name) == tied.end()) {
+                tied.push_back(name);
+            }
+        }
+    }
+    for (const std::string& name : tied) {
+        leader += kTie + name;
+    }
+    return leader;
+}
+
 }  // namespace bench

@@ -1,6 +1,6 @@
 // Statistics of column_bench: a figure from the latencies of its
 // repetitions, a ratio paired repetition by repetition, and the verdict of
-// which method is fastest.
+// which method is fastest, in one run and over several.
 #pragma once
 
 #include <string>
@@ -34,5 +34,10 @@ Figure pairedRatio(const std::vector<double>& a, const std::vector<double>& b, d
 // noise and the verdict is a tie between them, names joined by " ~ ".
 std::string fastest(const std::vector<std::string>& names,
                     const std::vector<std::vector<double>>& latencies);
+
+// What several runs' verdicts agree on: the method that led every one of
+// them, joined by every method that tied with it in any run; "differs" when
+// the leaders differ.
+std::string agreedFastest(const std::vector<std::string>& verdicts);
 
 }  // namespace bench

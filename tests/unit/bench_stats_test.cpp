@@ -1,5 +1,6 @@
 // column_bench's statistics: the median of odd and even counts, the noise
-// mark, ratios paired repetition by repetition, and the verdict.
+// mark, ratios paired repetition by repetition, and the verdicts of one run
+// and of several.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 
 namespace {
 
+using bench::agreedFastest;
 using bench::fastest;
 using bench::pairedRatio;
 using bench::summarise;
@@ -81,5 +83,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Verdict{{{1, 1, 1.6}, {1.5, 1.5, 1.5}, {3, 3, 3}}, "a ~ b"},
                       Verdict{{{1, 1, 1}, {1, 2, 2}, {0.9, 3, 3}}, "a ~ b ~ c"},
                       Verdict{{{2, 2, 2}, {1, 1, 1}, {1.5, 0.9, 1.5}}, "b ~ c"}));
+
+struct Agreement {
+    std::vector<std::string> verdicts;  // one per run
+    std::string agreed;
+};
+
+class AgreedFastest : public ::testing::TestWithParam<Agreement> {};
+
+TEST_P(AgreedFastest, SameLeaderInEveryRunWithEveryTie) {
+    EXPECT_EQ(agreedFastest(GetParam().verdicts), GetParam().agreed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AgreedFastest,
+    ::testing::Values(Agreement{{"vector"}, "vector"},
+                      Agreement{{"vector", "vector", "vector"}, "vector"},
+                      Agreement{{"vector ~ pack", "vector", "vector ~ manual ~ pack"},
+                                "vector ~ pack ~ manual"},
+                      Agreement{{"vector", "vector ~ manual", "manual ~ vector"}, "differs"},
+                      Agreement{{"manual", "manual-per-call"}, "differs"},
+                      Agreement{{"vector-per-call ~ vector", "vector"}, "differs"}));
 
 }  // namespace
