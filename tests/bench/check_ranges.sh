@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks the block column_bench prints after several runs against its CSV:
+# for every shape and ratio, the range shown is the smallest and largest of
+# that ratio's medians over the runs, in that ratio's column, marked * only
+# when the largest is above the smallest by more than 10%.
+# usage: check_ranges.sh CSV KIND OUTDIR SHAPE...
+# KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
+set -u
+source "$(dirname "$0")/../tools/per_rank.sh"
+csv=$1
+table=$(per_rank_file "$2" "$3" 0 stdout)
+shift 3
+ratios=(vector/manual vector/pack vector/contiguous per-call/vector)
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+[ -f "$csv" ] || { echo "FAIL: no CSV at $csv"; exit 1; }
+[ -f "$table" ] || { echo "FAIL: no table at $table"; exit 1; }
+block=$(sed -n '/^# reproducibility/,$p' "$table")
+[ -n "$block" ] || { echo "FAIL: no reproducibility block in $table"; exit 1; }
+
+for shape in "$@"; do
+  row=$(awk -v s="$shape" '$1 == s' <<<"$block")
+  [ -n "$row" ] || { fail "no reproducibility row for $shape"; continue; }
+  read -r -a fields <<<"$row"
+  for k in "${!ratios[@]}"; do
+    shown=${fields[$((k + 1))]}
+    want=$(awk -F, -v s="$shape" -v q="${ratios[k]}" '
+      $2 "x" $3 == s && $5 == q { if (n++ == 0 || $6 < lo) lo = $6; if (n == 1 || $6 > hi) hi = $6 }
+      END { if (n) printf "%s %s %s\n", lo, hi, (hi > lo * 1.10 ? "*" : "") }' "$csv")
+    read -r lo hi mark <<<"$want"
+    [ -n "${lo:-}" ] || { fail "$shape: no CSV rows for ${ratios[k]}"; continue; }
+    # The table rounds to two decimals; the CSV keeps six digits.
+    if ! awk -v t="$shown" -v lo="$lo" -v hi="$hi" -v m="${mark:-}" 'BEGIN {
+           split(t, p, "-"); star = sub(/\*$/, "", p[2]);
+           d1 = p[1] - lo; d2 = p[2] - hi; if (d1 < 0) d1 = -d1; if (d2 < 0) d2 = -d2;
+           exit !(d1 <= 0.006 && d2 <= 0.006 && star == (m == "*")) }'; then
+      fail "$shape: ${ratios[k]} shown as $shown, the runs' medians range $lo-$hi${mark:-}"
+    fi
+  done
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "ranges agree with the CSV for: $*"
