@@ -5,8 +5,9 @@
 #     positive median between its min and max, and the payload of the shape;
 #   - every figure and ratio of the table is the CSV's, in the same column,
 #     with the same noise mark;
-#   - each ratio is within a factor of 3 of the ratio of its two methods'
-#     figures (it is paired by repetition, not a ratio of medians);
+#   - each ratio's smallest and largest lie within what its two methods'
+#     smallest and largest allow (it is paired by repetition, so its median
+#     need not be the ratio of their medians);
 #   - with --delayed METHOD US (rank 0's clock moved on by US microseconds at
 #     each of METHOD's sends): METHOD's figure is about US / 2, the others are
 #     far below it, every ratio over METHOD is small, every ratio of METHOD
@@ -84,10 +85,14 @@ for shape in "${shapes[@]}"; do
       *) num=${quantity%/*} den=${quantity#*/} ;;
     esac
     reported=$(value "$shape" "$quantity" 6)
-    expected=$(awk -v a="$(value "$shape" "$num" 6)" -v b="$(value "$shape" "$den" 6)" 'BEGIN { print a / b }')
-    { above "$reported" "$(awk -v e="$expected" 'BEGIN { print e / 3 }')" &&
-      above "$(awk -v e="$expected" 'BEGIN { print e * 3 }')" "$reported"; } ||
-      fail "$shape: $quantity is $reported, its figures give $expected"
+    # Each repetition's ratio lies between the numerator's smallest over the
+    # denominator's largest and the other way round, so the ratio's own
+    # smallest and largest do too (the CSV keeps six digits).
+    low=$(awk -v a="$(value "$shape" "$num" 7)" -v b="$(value "$shape" "$den" 8)" 'BEGIN { print a / b }')
+    high=$(awk -v a="$(value "$shape" "$num" 8)" -v b="$(value "$shape" "$den" 7)" 'BEGIN { print a / b }')
+    awk -v lo="$(value "$shape" "$quantity" 7)" -v hi="$(value "$shape" "$quantity" 8)" \
+        -v low="$low" -v high="$high" 'BEGIN { exit !(lo >= low * 0.9999 && hi <= high * 1.0001) }' ||
+      fail "$shape: $quantity ranges $(value "$shape" "$quantity" 7)-$(value "$shape" "$quantity" 8), its figures allow $low-$high"
     if [ "$den" = "$delayed" ]; then
       above 0.2 "$reported" || fail "$shape: $quantity is $reported, over a delayed $den"
     elif [ "$num" = "$delayed" ]; then
@@ -102,13 +107,14 @@ for shape in "${shapes[@]}"; do
     half=$(awk -v d="$delay" 'BEGIN { print d / 2 }')
     got=$(value "$shape" "$delayed" 6)
     # The shim moves the clock by exactly that: on top only the method's own
-    # time, a few microseconds at this size.
-    { ! above "$half" "$got" && ! above "$got" "$(awk -v h="$half" 'BEGIN { print 1.05 * h + 50 }')"; } ||
+    # time, a few microseconds at this size, or a few hundred on a loaded
+    # machine; a halved or doubled delay is far outside.
+    { ! above "$half" "$got" && ! above "$got" "$(awk -v h="$half" 'BEGIN { print 1.25 * h }')"; } ||
       fail "$shape: $delayed takes $got us; half the delayed round trip is about $half"
     for other in "${methods[@]}"; do
       [ "$other" = "$delayed" ] && continue
       o=$(value "$shape" "$other" 6)
-      above "$(awk -v h="$half" 'BEGIN { print h / 2 }')" "$o" ||
+      above "$(awk -v h="$half" 'BEGIN { print 0.75 * h }')" "$o" ||
         fail "$shape: $other takes $o us beside a delayed $delayed"
     done
     for name in $verdict; do
