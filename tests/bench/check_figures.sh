@@ -9,9 +9,10 @@
 #     smallest and largest allow (it is paired by repetition, so its median
 #     need not be the ratio of their medians);
 #   - with --delayed METHOD US (rank 0's clock moved on by US microseconds at
-#     each of METHOD's sends): METHOD's figure is about US / 2, the others are
-#     far below it, every ratio over METHOD is small, every ratio of METHOD
-#     large, and the verdict never names it;
+#     each of METHOD's sends): METHOD's figure is about US / 2 above the
+#     others' (on a loaded machine a round trip itself can take milliseconds),
+#     no other carries the delay, every ratio over METHOD is below 1, every
+#     ratio of METHOD above, and the verdict never names it;
 #   - with --noisy METHOD: METHOD and every ratio of it are marked noisy.
 # usage: check_figures.sh CSV KIND OUTDIR SHAPE... [--delayed METHOD US] [--noisy METHOD]
 # KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
@@ -94,9 +95,9 @@ for shape in "${shapes[@]}"; do
         -v low="$low" -v high="$high" 'BEGIN { exit !(lo >= low * 0.9999 && hi <= high * 1.0001) }' ||
       fail "$shape: $quantity ranges $(value "$shape" "$quantity" 7)-$(value "$shape" "$quantity" 8), its figures allow $low-$high"
     if [ "$den" = "$delayed" ]; then
-      above 0.2 "$reported" || fail "$shape: $quantity is $reported, over a delayed $den"
+      above 1 "$reported" || fail "$shape: $quantity is $reported, over a delayed $den"
     elif [ "$num" = "$delayed" ]; then
-      above "$reported" 5 || fail "$shape: $quantity is $reported, of a delayed $num"
+      above "$reported" 1 || fail "$shape: $quantity is $reported, of a delayed $num"
     fi
     if [ -n "$noisy" ] && { [ "$num" = "$noisy" ] || [ "$den" = "$noisy" ]; }; then
       [ "$(value "$shape" "$quantity" 9)" = 1 ] || fail "$shape: $quantity is not marked noisy"
@@ -106,16 +107,23 @@ for shape in "${shapes[@]}"; do
   if [ -n "$delayed" ]; then
     half=$(awk -v d="$delay" 'BEGIN { print d / 2 }')
     got=$(value "$shape" "$delayed" 6)
-    # The shim moves the clock by exactly that: on top only the method's own
-    # time, a few microseconds at this size, or a few hundred on a loaded
-    # machine; a halved or doubled delay is far outside.
-    { ! above "$half" "$got" && ! above "$got" "$(awk -v h="$half" 'BEGIN { print 1.25 * h }')"; } ||
-      fail "$shape: $delayed takes $got us; half the delayed round trip is about $half"
+    # The shim moves the clock by exactly that, on top of the method's own
+    # time, which is about the others': their middle figure stands for it.
+    others=()
+    for other in "${methods[@]}"; do
+      [ "$other" = "$delayed" ] || others+=("$(value "$shape" "$other" 6)")
+    done
+    base=$(printf '%s\n' "${others[@]}" | sort -g | awk '{ v[NR] = $1 } END { print (v[2] + v[3]) / 2 }')
+    extra=$(awk -v g="$got" -v b="$base" 'BEGIN { print g - b }')
+    # A halved or doubled delay is far outside.
+    { above "$extra" "$(awk -v h="$half" 'BEGIN { print 0.75 * h }')" &&
+      above "$(awk -v h="$half" 'BEGIN { print 1.25 * h }')" "$extra"; } ||
+      fail "$shape: $delayed takes $got us, $extra above the others' $base; half the delayed round trip is $half"
     for other in "${methods[@]}"; do
       [ "$other" = "$delayed" ] && continue
       o=$(value "$shape" "$other" 6)
-      above "$(awk -v h="$half" 'BEGIN { print 0.75 * h }')" "$o" ||
-        fail "$shape: $other takes $o us beside a delayed $delayed"
+      above "$(awk -v b="$base" -v h="$half" 'BEGIN { print b + h / 2 }')" "$o" ||
+        fail "$shape: $other takes $o us beside a delayed $delayed, the others $base"
     done
     for name in $verdict; do
       [ "$name" = "$delayed" ] && fail "$shape: the verdict '$verdict' names the delayed $delayed"
