@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "methods.hpp"
 
@@ -106,7 +107,7 @@ void printRow(std::ostream& out, const ShapeResult& r) {
         out << fixed(r.ratios[k].median, static_cast<int>(ratioWidth(k)), 2,
                      r.ratios[k].noisy ? "*" : " ");
     }
-    out << "  " << r.fastest << std::endl;
+    out << "  " << text(r.fastest) << std::endl;
 }
 
 void printCsvHeader(std::ostream& csv) {
@@ -154,11 +155,12 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
             out << fixed(low, width, 2) << "-"
                 << fixed(high, 0, 2, high > low * (1 + kNoisyRatio) ? "*" : " ");
         }
-        std::vector<std::string> verdicts;
+        std::vector<Verdict> verdicts;
         for (const auto& run : runs) {
             verdicts.push_back(run[s].fastest);
         }
-        out << "  " << agreedFastest(verdicts) << std::endl;
+        const std::optional<Verdict> agreed = agreedFastest(verdicts);
+        out << "  " << (agreed ? text(*agreed) : "differs") << std::endl;
     }
 }
 

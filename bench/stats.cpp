@@ -31,22 +31,30 @@ Figure pairedRatio(const std::vector<double>& a, const std::vector<double>& b, d
     return summarise(ratios, noisySpread);
 }
 
-std::string fastest(const std::vector<std::string>& names,
-                    const std::vector<std::vector<double>>& latencies) {
+std::string text(const Verdict& v) {
+    std::string joined = v.leader;
+    for (const std::string& name : v.tied) {
+        joined += " ~ " + name;
+    }
+    return joined;
+}
+
+Verdict fastest(const std::vector<std::string>& names,
+                const std::vector<std::vector<double>>& latencies) {
     std::vector<double> medians;
     for (const auto& samples : latencies) {
         medians.push_back(summarise(samples, 0).median);
     }
     const auto best = static_cast<std::size_t>(std::min_element(medians.begin(), medians.end()) -
                                                medians.begin());
-    std::string verdict = names[best];
+    Verdict verdict{names[best], {}};
     for (std::size_t m = 0; m < names.size(); ++m) {
         if (m == best) {
             continue;
         }
         for (std::size_t r = 0; r < latencies[m].size(); ++r) {
             if (latencies[m][r] <= latencies[best][r]) {
-                verdict += " ~ " + names[m];
+                verdict.tied.push_back(names[m]);
                 break;
             }
         }
@@ -54,31 +62,19 @@ std::string fastest(const std::vector<std::string>& names,
     return verdict;
 }
 
-std::string agreedFastest(const std::vector<std::string>& verdicts) {
-    static const std::string kTie = " ~ ";
-    std::string leader;
-    std::vector<std::string> tied;
-    for (const std::string& verdict : verdicts) {
-        std::size_t end = verdict.find(kTie);
-        const std::string first = verdict.substr(0, end);
-        if (leader.empty()) {
-            leader = first;
-        } else if (first != leader) {
-            return "differs";
+std::optional<Verdict> agreedFastest(const std::vector<Verdict>& verdicts) {
+    Verdict agreed{verdicts.at(0).leader, {}};
+    for (const Verdict& verdict : verdicts) {
+        if (verdict.leader != agreed.leader) {
+            return std::nullopt;
         }
-        while (end != std::string::npos) {
-            const std::size_t begin = end + kTie.size();
-            end = verdict.find(kTie, begin);
-            const std::string name = verdict.substr(begin, end - begin);
-            if (std::find(tied.begin(), tied.end(), name) == tied.end()) {
-                tied.push_back(name);
+        for (const std::string& name : verdict.tied) {
+            if (std::find(agreed.tied.begin(), agreed.tied.end(), name) == agreed.tied.end()) {
+                agreed.tied.push_back(name);
             }
         }
     }
-    for (const std::string& name : tied) {
-        leader += kTie + name;
-    }
-    return leader;
+    return agreed;
 }
 
 }  // namespace bench

@@ -3,6 +3,7 @@
 // which method is fastest, in one run and over several.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,16 +29,24 @@ Figure summarise(std::vector<double> samples, double noisySpread);
 // measured side by side, so a disturbance that hits both cancels.
 Figure pairedRatio(const std::vector<double>& a, const std::vector<double>& b, double noisySpread);
 
+// Which method is fastest: the leader, and those within the noise of it.
+struct Verdict {
+    std::string leader;
+    std::vector<std::string> tied;  // in the candidates' order, or in the runs'
+};
+
+// "leader ~ tied ~ tied", as the table prints it.
+std::string text(const Verdict& v);
+
 // The fastest of the candidates (latencies per repetition, one vector per
-// candidate, side by side): the one with the lowest median, unless a
-// runner-up beat it in some repetition, in which case the lead is within the
-// noise and the verdict is a tie between them, names joined by " ~ ".
-std::string fastest(const std::vector<std::string>& names,
-                    const std::vector<std::vector<double>>& latencies);
+// candidate, side by side): the one with the lowest median, tied with each
+// runner-up that beat it in some repetition, its lead then within the noise.
+Verdict fastest(const std::vector<std::string>& names,
+                const std::vector<std::vector<double>>& latencies);
 
 // What several runs' verdicts agree on: the method that led every one of
-// them, joined by every method that tied with it in any run; "differs" when
-// the leaders differ.
-std::string agreedFastest(const std::vector<std::string>& verdicts);
+// them, tied with every method that tied with it in any run; nothing when
+// the leaders differ. Needs at least one verdict.
+std::optional<Verdict> agreedFastest(const std::vector<Verdict>& verdicts);
 
 }  // namespace bench

@@ -36,7 +36,7 @@ struct ShapeResult {
     std::vector<std::vector<double>> latencies;  // [method][repetition], microseconds
     std::vector<Figure> figures;                 // [method]
     std::vector<Figure> ratios;                  // [ratio]
-    std::string fastest;
+    Verdict fastest;
 };
 
 long payloadBytes(const Shape& s);

@@ -3,6 +3,7 @@
 // and of several.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,7 @@ struct Verdict {
 class Fastest : public ::testing::TestWithParam<Verdict> {};
 
 TEST_P(Fastest, LowestMedianUnlessBeatenInSomeRepetition) {
-    EXPECT_EQ(fastest({"a", "b", "c"}, GetParam().latencies), GetParam().verdict);
+    EXPECT_EQ(bench::text(fastest({"a", "b", "c"}, GetParam().latencies)), GetParam().verdict);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,24 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
                       Verdict{{{2, 2, 2}, {1, 1, 1}, {1.5, 0.9, 1.5}}, "b ~ c"}));
 
 struct Agreement {
-    std::vector<std::string> verdicts;  // one per run
-    std::string agreed;
+    std::vector<bench::Verdict> verdicts;  // one per run
+    std::string agreed;                    // as printed
 };
 
 class AgreedFastest : public ::testing::TestWithParam<Agreement> {};
 
 TEST_P(AgreedFastest, SameLeaderInEveryRunWithEveryTie) {
-    EXPECT_EQ(agreedFastest(GetParam().verdicts), GetParam().agreed);
+    const std::optional<bench::Verdict> agreed = agreedFastest(GetParam().verdicts);
+    EXPECT_EQ(agreed ? bench::text(*agreed) : "differs", GetParam().agreed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, AgreedFastest,
-    ::testing::Values(Agreement{{"vector"}, "vector"},
-                      Agreement{{"vector", "vector", "vector"}, "vector"},
-                      Agreement{{"vector ~ pack", "vector", "vector ~ manual ~ pack"},
-                                "vector ~ pack ~ manual"},
-                      Agreement{{"vector", "vector ~ manual", "manual ~ vector"}, "differs"},
-                      Agreement{{"manual", "manual-per-call"}, "differs"},
-                      Agreement{{"vector-per-call ~ vector", "vector"}, "differs"}));
+    ::testing::Values(
+        Agreement{{{"vector", {}}}, "vector"},
+        Agreement{{{"vector", {}}, {"vector", {}}, {"vector", {}}}, "vector"},
+        Agreement{{{"vector", {"pack"}}, {"vector", {}}, {"vector", {"manual", "pack"}}},
+                  "vector ~ pack ~ manual"},
+        Agreement{{{"vector", {}}, {"vector", {"manual"}}, {"manual", {"vector"}}}, "differs"},
+        Agreement{{{"manual", {}}, {"manual-per-call", {}}}, "differs"},
+        Agreement{{{"vector-per-call", {"vector"}}, {"vector", {}}}, "differs"}));
 
 }  // namespace
