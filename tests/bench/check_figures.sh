@@ -17,9 +17,8 @@
 # usage: check_figures.sh CSV KIND OUTDIR SHAPE... [--delayed METHOD US] [--noisy METHOD]
 # KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
-source "$(dirname "$0")/../tools/per_rank.sh"
-csv=$1
-table=$(per_rank_file "$2" "$3" 0 stdout)
+source "$(dirname "$0")/output.sh"
+bench_output "$1" "$2" "$3"
 shift 3
 shapes=() delayed="" delay=0 noisy=""
 while [ $# -gt 0 ]; do
@@ -29,14 +28,8 @@ while [ $# -gt 0 ]; do
     *) shapes+=("$1"); shift ;;
   esac
 done
-methods=(vector-per-call vector pack manual contiguous)
-ratios=(vector/manual vector/pack vector/contiguous per-call/vector)
 header="run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions"
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-[ -f "$csv" ] || { echo "FAIL: no CSV at $csv"; exit 1; }
-[ -f "$table" ] || { echo "FAIL: no table at $table"; exit 1; }
 [ "$(head -n1 "$csv")" = "$header" ] || fail "CSV header is '$(head -n1 "$csv")'"
 rows=$(($(wc -l <"$csv") - 1))
 [ "$rows" -eq $((${#shapes[@]} * 9)) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"

@@ -6,16 +6,9 @@
 # usage: check_ranges.sh CSV KIND OUTDIR SHAPE...
 # KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
-source "$(dirname "$0")/../tools/per_rank.sh"
-csv=$1
-table=$(per_rank_file "$2" "$3" 0 stdout)
+source "$(dirname "$0")/output.sh"
+bench_output "$1" "$2" "$3"
 shift 3
-ratios=(vector/manual vector/pack vector/contiguous per-call/vector)
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-[ -f "$csv" ] || { echo "FAIL: no CSV at $csv"; exit 1; }
-[ -f "$table" ] || { echo "FAIL: no table at $table"; exit 1; }
 block=$(sed -n '/^# reproducibility/,$p' "$table")
 [ -n "$block" ] || { echo "FAIL: no reproducibility block in $table"; exit 1; }
 
