@@ -2,7 +2,8 @@
 # Checks the block column_bench prints after several runs against its CSV:
 # for every shape and ratio, the range shown is the smallest and largest of
 # that ratio's medians over the runs, in that ratio's column, marked * only
-# when the largest is above the smallest by more than 10%.
+# when the largest is above the smallest by more than 10%; and the verdict
+# shown is what the runs' own verdicts agree on.
 # usage: check_ranges.sh CSV KIND OUTDIR SHAPE...
 # KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
@@ -31,6 +32,17 @@ for shape in "$@"; do
       fail "$shape: ${ratios[k]} shown as $shown, the runs' medians range $lo-$hi${mark:-}"
     fi
   done
+  # The verdict: the leader of every run's row, then each method tied with it
+  # in any run, in order of appearance; differs when the leaders differ.
+  shown="${fields[*]:$((${#ratios[@]} + 1))}"
+  agreed=$(sed -n '/^# run 1 of/,/^# reproducibility/p' "$table" | awk -v s="$shape" -v first=12 '
+    $1 == s { v = $first; for (i = first + 1; i <= NF; i++) v = v " " $i
+              n = split(v, names, / ~ /)
+              if (runs++ == 0) leader = names[1]; else if (names[1] != leader) differs = 1
+              for (i = 2; i <= n; i++) if (!(names[i] in seen)) { seen[names[i]]; tied = tied " ~ " names[i] } }
+    END { print (runs == 0 ? "" : differs ? "differs" : leader tied) }')
+  [ -n "$agreed" ] && [ "$shown" = "$agreed" ] ||
+    fail "$shape: the verdict over the runs is '$shown', the runs' own agree on '$agreed'"
 done
 [ "$failures" -eq 0 ] || exit 1
-echo "ranges agree with the CSV for: $*"
+echo "ranges and verdicts agree with the runs for: $*"
