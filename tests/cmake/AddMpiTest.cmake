@@ -2,9 +2,9 @@
 #              [ARGS arg ...] [STDOUT rank=file ...] [STDOUT_HAS rank=regex ...]
 #              [STDERR_HAS rank=text ...]
 #              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
-#              [WRAPPER command ...] [MEMCHECK]
+#              [WRAPPER command ...] [MEMCHECK] [FINALIZE_HANG_RULE]
 #              [SRUN [SRUN_MPI plugin] | SBATCH script]
-#              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds]]
+#              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds] | EXPECT_SKIPPED regex]
 #              [TIMEOUT seconds] [LABELS label ...])
 #
 # Runs TARGET as an n-process job with the command line FindMPI documents,
@@ -16,6 +16,10 @@
 # print exactly the file given for it (or lines matching each STDOUT_HAS
 # regex), every other rank nothing at all.
 # MEMCHECK runs every rank under valgrind and requires clean logs.
+# FINALIZE_HANG_RULE, for MPICH jobs over UCX's TCP transport, preloads the
+# shim that marks each rank's way through MPI_Finalize (after any preload of
+# RANK_ENV) and has the judge report the library's hang there as skipped,
+# never passed (run_job.sh --finalize-marks).
 # SRUN starts the job with Slurm's srun instead, on a one-node cluster the
 # test starts and stops itself (tests/slurm/on_cluster.sh):
 #   srun --mpi=<plugin> -n n --overcommit @per-rank@ PREFLAGS WRAPPER target ARGS
@@ -27,6 +31,8 @@
 # only if the judge rejects the job, within REJECT_WITHIN seconds (default
 # TIMEOUT + 30), with a report matching every regex. A REJECT_WITHIN below
 # TIMEOUT requires the broken job to end by itself, before its time limit.
+# EXPECT_SKIPPED passes only if the judge reports the job skipped for a
+# reason matching the regex (a library's known hang shown on purpose).
 
 # Which launcher FindMPI chose decides how per-rank output and rank
 # environment are asked for.
@@ -82,7 +88,7 @@ endif()
 set(A6_SLURM_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../slurm)
 
 function(add_mpi_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN;FINALIZE_HANG_RULE" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH;EXPECT_SKIPPED"
                         "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS;EXPECT_REJECTED")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
@@ -92,6 +98,20 @@ function(add_mpi_test)
   endif()
 
   set(outdir ${CMAKE_CURRENT_BINARY_DIR}/rank-output/${arg_NAME})
+  set(marks)
+  if(arg_FINALIZE_HANG_RULE)
+    set(preload $<TARGET_FILE:finalize_marks>)
+    set(kept)
+    foreach(assignment IN LISTS arg_RANK_ENV)
+      if(assignment MATCHES "^LD_PRELOAD=(.*)$")
+        set(preload "${CMAKE_MATCH_1}:${preload}")
+      else()
+        list(APPEND kept ${assignment})
+      endif()
+    endforeach()
+    set(arg_RANK_ENV ${kept} LD_PRELOAD=${preload} A6_MARK_DIR=${outdir})
+    set(marks --finalize-marks ${outdir})
+  endif()
   a6_rank_env_flags(rank_env ${arg_RANK_ENV})
 
   set(kind ${A6_LAUNCHER_FLAVOR})
@@ -99,7 +119,7 @@ function(add_mpi_test)
     set(kind slurm)
   endif()
   set(judge --flavor ${kind} --np ${arg_NP} --outdir ${outdir}
-            --status ${arg_STATUS} --timeout ${arg_TIMEOUT})
+            --status ${arg_STATUS} --timeout ${arg_TIMEOUT} ${marks})
   foreach(item IN LISTS arg_STDOUT)
     list(APPEND judge --stdout ${item})
   endforeach()
@@ -142,6 +162,8 @@ function(add_mpi_test)
       set(arg_REJECT_WITHIN ${bound})
     endif()
     set(command ${A6_TOOLS}/expect_rejected.sh ${arg_REJECT_WITHIN} ${arg_EXPECT_REJECTED} -- ${command})
+  elseif(DEFINED arg_EXPECT_SKIPPED)
+    set(command ${A6_TOOLS}/expect_skip.sh ${arg_EXPECT_SKIPPED} -- ${command})
   endif()
   set(labels mpi ${arg_LABELS})
   if(arg_SRUN OR arg_SBATCH)
@@ -154,10 +176,11 @@ function(add_mpi_test)
   set_tests_properties(${arg_NAME} PROPERTIES
                        PROCESSORS ${arg_NP}
                        TIMEOUT ${ctest_timeout}
+                       SKIP_RETURN_CODE 77
                        LABELS "${labels}"
                        ENVIRONMENT "${A6_LAUNCHER_ENV};${A6_SANITIZER_ENV}")
   if(arg_SRUN OR arg_SBATCH)
     # One cluster at a time: they would share ports and job ids.
-    set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK slurm SKIP_RETURN_CODE 77)
+    set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK slurm)
   endif()
 endfunction()

@@ -5,6 +5,15 @@
 # nothing but the link joins them: a veth pair named a6link at both ends.
 # Needs root.
 #
+# The hosts share this machine's CPUs, and each believes it has all of them:
+# left alone, each library binds its host's rank to the first core, the same
+# one on both hosts, where a rank that spins waiting lets the other run only
+# at the scheduler's tick. So each host gets a CPU of its own, host H the
+# H-th of those the caller may run on (round the list when there are fewer):
+# whatever runs on the host through on_host, host_prefix or ns_rsh runs
+# there, and Open MPI, which would bind anyway, is given a rankfile naming
+# that CPU.
+#
 #   hosts_make STATE [DELAY]
 #                      make both hosts; STATE is an empty folder for their
 #                      files, ns_rsh among them. With DELAY (MS+JITTER, one
@@ -14,8 +23,9 @@
 #                      vde_switch and wirefilter. Returns 77 with a reason
 #                      where the machine cannot make them, 1 if the link
 #                      does not come up.
-#   on_host H CMD...   run CMD in host H (0 or 1)
-#   host_prefix H      the command words that enter host H
+#   on_host H CMD...   run CMD in host H (0 or 1), on its CPU
+#   host_prefix H      the command words that enter host H and its CPU
+#   host_cpus          each host's CPU, in host order
 #   link_bytes H       bytes received and sent on host H's a6link so far
 #   link_cut H / link_restore H
 #                      drop / stop dropping every packet host H receives on
@@ -29,8 +39,9 @@
 #                      array hosts_job, to which the caller adds its own
 #                      options and the program. Run it in host 0.
 #   hosts_strays       the processes still in either host, holders aside
-#   hosts_remove       end every process in the hosts and the wire, then
-#                      the holders, and with them the namespaces and links
+#   hosts_remove       end every process in the hosts and the wire, wait
+#                      (30 s at most) until they are gone, then end the
+#                      holders, and with them the namespaces and links
 #
 # ns_rsh is the remote shell a launcher uses in place of ssh: it skips ssh's
 # options and runs the command line in the named host. Like ssh it joins its
@@ -40,6 +51,7 @@
 hosts=(a6-host0 a6-host1)
 addrs=(10.77.0.1 10.77.0.2)
 holders=()
+cpus=()
 wire=""
 hosts_state=""
 hosts_reason=""
@@ -51,6 +63,12 @@ hosts_make() {  # hosts_make STATE [DELAY]
     command -v "$tool" >/dev/null || { hosts_reason="$tool is not installed"; return 77; }
   done
   chmod 755 "$hosts_state"
+  local allowed
+  read -r -a allowed <<<"$(allowed_cpus)"
+  for h in 0 1; do
+    cpus[$h]=${allowed[$((h % ${#allowed[@]}))]}
+    echo "${cpus[$h]}" >"$hosts_state/${hosts[$h]}.cpu"
+  done
   printf '127.0.0.1 localhost\n%s %s\n%s %s\n' \
     "${addrs[0]}" "${hosts[0]}" "${addrs[1]}" "${hosts[1]}" >"$hosts_state/hosts"
   # Remounting /sys hides the cgroup tree, without which slurmd will not
@@ -70,7 +88,7 @@ hosts_make() {  # hosts_make STATE [DELAY]
     echo "${holders[$h]}" >"$hosts_state/${hosts[$h]}.pid"
   done
   for h in 0 1; do
-    for _ in $(seq 50); do [ -e "$hosts_state/ready.$h" ] && break; sleep 0.1; done
+    for _ in $(seq 300); do [ -e "$hosts_state/ready.$h" ] && break; sleep 0.1; done
     if [ ! -e "$hosts_state/ready.$h" ]; then
       hosts_reason="cannot make namespaces: $(cat "$hosts_state/holder.$h.log")"
       return 77
@@ -94,12 +112,12 @@ hosts_make() {  # hosts_make STATE [DELAY]
     on_host "$h" ip link set lo up
   done
   for h in 0 1; do
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
       on_host "$h" ip -o link show a6link | grep -q LOWER_UP && break
       sleep 0.1
     done
     if ! on_host "$h" ip -o link show a6link | grep -q LOWER_UP; then
-      echo "FAIL: a6link on ${hosts[$h]} did not come up within 5 s:"
+      echo "FAIL: a6link on ${hosts[$h]} did not come up within 30 s:"
       on_host "$h" ip -o link show a6link
       return 1
     fi
@@ -109,7 +127,8 @@ hosts_make() {  # hosts_make STATE [DELAY]
 #!/bin/sh
 while [ "\${1#-}" != "\$1" ]; do shift; done
 host=\$1; shift
-exec nsenter -t "\$(cat $hosts_state/\$host.pid)" --net --uts --mount --ipc -- /bin/sh -c "\$*"
+exec nsenter -t "\$(cat $hosts_state/\$host.pid)" --net --uts --mount --ipc -- \\
+  taskset -c "\$(cat $hosts_state/\$host.cpu)" /bin/sh -c "\$*"
 AGENT
   chmod 755 "$hosts_state/ns_rsh"
 }
@@ -125,7 +144,7 @@ wire_make() {  # wire_make DELAY
   done
   unshare --net -- sleep 3600 </dev/null >/dev/null 2>&1 &
   wire=$!
-  for _ in $(seq 50); do
+  for _ in $(seq 300); do
     [ "$(readlink /proc/$wire/ns/net)" != "$(readlink /proc/$$/ns/net)" ] && break
     sleep 0.1
   done
@@ -146,12 +165,12 @@ wire_make() {  # wire_make DELAY
   on_wire ip link set brB up
   on_wire setsid vde_switch --daemon --hub --tap tapA --sock "$hosts_state/switch" \
     --pidfile "$hosts_state/switch.pid" </dev/null >"$hosts_state/switch.log" 2>&1
-  for _ in $(seq 50); do on_wire ip link show tapA >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 300); do on_wire ip link show tapA >/dev/null 2>&1 && break; sleep 0.1; done
   on_wire ip link set tapA master brA up
   # wirefilter ends when its input does: it gets one that never does.
   on_wire setsid sh -c "sleep infinity | exec wirefilter -v $hosts_state/switch:tap://tapB -d $delay" \
     </dev/null >"$hosts_state/wirefilter.log" 2>&1 &
-  for _ in $(seq 50); do on_wire ip link show tapB >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 300); do on_wire ip link show tapB >/dev/null 2>&1 && break; sleep 0.1; done
   if ! on_wire ip link set tapB master brB up 2>/dev/null; then
     echo "FAIL: wirefilter did not make tapB:"
     cat "$hosts_state/switch.log" "$hosts_state/wirefilter.log"
@@ -160,6 +179,17 @@ wire_make() {  # wire_make DELAY
 }
 
 on_wire() { nsenter -t "$wire" --net -- "$@"; }
+
+# The CPUs this process may run on, one word each.
+allowed_cpus() {
+  local list range
+  list=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
+  for range in ${list//,/ }; do
+    if [ "${range#*-}" != "$range" ]; then seq -s ' ' "${range%-*}" "${range#*-}"; else echo "$range"; fi
+  done | tr '\n' ' '
+}
+
+host_cpus() { echo "${cpus[@]}"; }
 
 link_cut() {  # link_cut H
   on_host "$1" nft -f - <<EOF
@@ -207,8 +237,12 @@ hosts_launcher() {  # hosts_launcher openmpi|mpich LAUNCHER [VAR=VALUE]...
   shift 2
   case "$flavor" in
     openmpi)
+      printf 'rank 0=%s slot=%s\nrank 1=%s slot=%s\n' \
+        "${hosts[0]}" "${cpus[0]}" "${hosts[1]}" "${cpus[1]}" >"$hosts_state/rankfile"
       hosts_job=("$launcher" -n 2 --host "${hosts[0]},${hosts[1]}"
-                 --mca plm_rsh_agent "$hosts_state/ns_rsh" --mca oob_tcp_if_include a6link)
+                 --mca plm_rsh_agent "$hosts_state/ns_rsh" --mca oob_tcp_if_include a6link
+                 --rankfile "$hosts_state/rankfile" --mca rmaps_rank_file_physical 1
+                 --report-bindings)
       for assignment in "$@"; do hosts_job+=(-x "$assignment"); done
       ;;
     mpich)
@@ -220,11 +254,11 @@ hosts_launcher() {  # hosts_launcher openmpi|mpich LAUNCHER [VAR=VALUE]...
 }
 
 host_prefix() {  # host_prefix H
-  echo "nsenter -t ${holders[$1]} --net --uts --mount --ipc --"
+  echo "nsenter -t ${holders[$1]} --net --uts --mount --ipc -- taskset -c ${cpus[$1]}"
 }
 
 on_host() {  # on_host H COMMAND...
-  nsenter -t "${holders[$1]}" --net --uts --mount --ipc -- "${@:2}"
+  $(host_prefix "$1") "${@:2}"
 }
 
 link_bytes() {  # link_bytes H
@@ -232,9 +266,15 @@ link_bytes() {  # link_bytes H
 }
 
 hosts_remove() {
-  local pid holder
-  for holder in "${holders[@]}" $wire; do
-    for pid in $(ns_members "$holder"); do kill -9 "$pid" 2>/dev/null; done
+  local pid holder left start
+  # KILL cannot be ignored, but a busy machine takes a while to carry it out;
+  # wait for the hosts to be empty, bounded, before the holders go.
+  start=$SECONDS
+  while :; do
+    left=$(for holder in "${holders[@]}" $wire; do ns_members "$holder"; done)
+    [ -n "$left" ] && [ $((SECONDS - start)) -lt 30 ] || break
+    for pid in $left; do kill -9 "$pid" 2>/dev/null; done
+    sleep 0.1
   done
   for pid in "${holders[@]}" $wire; do kill "$pid" 2>/dev/null; done
   for pid in "${holders[@]}" $wire; do wait "$pid" 2>/dev/null || true; done

@@ -38,10 +38,9 @@
 # remote endpoint's id while the endpoint is made, UCX_RESOLVE_REMOTE_EP_ID=on,
 # avoids it on a perfect link (0 in 200); set it to off in the environment to
 # see the hang. It does not on a delayed or lossy one, so for MPICH a shim
-# marks each rank's way through MPI_Finalize (--finalize-marks SHIM), and a
-# job killed at its time limit after both ranks printed exactly their check
-# lines and entered MPI_Finalize, neither leaving it, is that hang: reported
-# as skipped, with the reason. Any other outcome is judged as ever.
+# marks each rank's way through MPI_Finalize (--finalize-marks SHIM), and
+# run_job.sh tells that hang apart as it does on one host: reported as
+# skipped, with the reason. Any other outcome is judged as ever.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../tools
@@ -62,7 +61,6 @@ skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "making network namespaces needs root"
 source "$here/hosts.sh"
 source "$here/../slurm/cluster.sh"
-source "$tools/per_rank.sh"
 if [ "$launch" = srun ]; then
   for tool in munged mungekey slurmctld slurmd srun; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -153,6 +151,8 @@ esac
 
 case "$launch" in
   mpiexec)
+    hosts_launcher "$flavor" "$launcher"
+    probe=("${hosts_job[@]}")
     hosts_launcher "$flavor" "$launcher" "${ranks[@]}" "${rank_env[@]}"
     job=("${hosts_job[@]}" @per-rank@ "$app")
     kind=$flavor
@@ -171,14 +171,43 @@ case "$launch" in
       export_flag=("--export=ALL,$(IFS=,; echo "${rank_env[*]}")")
     fi
     job=(env "${ranks[@]}" srun --mpi="$mpi" -N 2 -n 2 "${export_flag[@]}" @per-rank@ "$app")
+    probe=(srun --mpi=none -N 2 -n 2)
     kind=slurm
     ;;
   *) echo "two_hosts.sh: unknown launch $launch" >&2; exit 2 ;;
 esac
 
+# Where the ranks run: the same launch with a command that prints each rank's
+# host and the CPUs it may run on, which must be its host's own CPU; Open
+# MPI's report of its binding must name two different cores too.
+placement=$(timeout 60 $(host_prefix 0) "${probe[@]}" /bin/sh -c \
+  'echo "placement: $(hostname) cpus $(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)"' 2>&1)
+grep -E '^placement: |MCW rank [0-9]+ (bound|not bound)' <<<"$placement"
+read -r -a host_cpu <<<"$(host_cpus)"
+for h in 0 1; do
+  if ! grep -qx "placement: ${hosts[$h]} cpus ${host_cpu[$h]}" <<<"$placement"; then
+    echo "FAIL: the rank on ${hosts[$h]} may not run on that host's CPU ${host_cpu[$h]} alone:"
+    sed 's/^/    /' <<<"$placement"
+    exit 1
+  fi
+done
+if [ "$launch" = mpiexec ] && [ "$flavor" = openmpi ]; then
+  bound=$(sed -n 's/.*MCW rank \([01]\) bound to .*core \([0-9]*\)\[.*/\1 \2/p' <<<"$placement" | sort)
+  if [ "$(wc -l <<<"$bound")" -ne 2 ] ||
+     { [ "${host_cpu[0]}" != "${host_cpu[1]}" ] && [ "$(cut -d' ' -f2 <<<"$bound" | sort -u | wc -l)" -ne 2 ]; }; then
+    echo "FAIL: Open MPI does not report its two ranks bound to two different cores:"
+    sed 's/^/    /' <<<"$placement"
+    exit 1
+  fi
+fi
+[ "${host_cpu[0]}" != "${host_cpu[1]}" ] || echo "placement: one CPU for both hosts, all this test may use"
+
 judge=(--flavor "$kind" --np 2 --outdir "$outdir" --timeout "${A6_JOB_TIMEOUT:-60}"
        --stdout "0=$expected/send_column.rank0" --stdout "1=$expected/send_column.rank1")
 for r in "${reported[@]}"; do judge+=(--stderr-has "$r"); done
+if [ -z "$cut" ] && [ -n "$marks" ] && [ "$flavor" = mpich ]; then
+  judge+=(--finalize-marks "$state")
+fi
 if [ -n "$cut" ]; then
   # Cut while rank 1 waits, then let rank 0 send into the cut link.
   limit=${A6_JOB_TIMEOUT:-60}
@@ -231,19 +260,8 @@ fi
 "$tools/run_job.sh" "${judge[@]}" -- $(host_prefix 0) "${job[@]}" | tee "$state/judge.log"
 rc=${PIPESTATUS[0]}
 
-# MPICH's hang in MPI_Finalize, told apart from everything else.
-known_finalize_hang() {
-  local r
-  grep -q '^FAIL: the job did not finish within' "$state/judge.log" || return 1
-  for r in 0 1; do
-    [ -e "$state/finalize.$r.entered" ] && [ ! -e "$state/finalize.$r.left" ] || return 1
-    head -n 9 "$expected/send_column.rank$r" | cmp -s - "$(per_rank_file "$kind" "$outdir" "$r" stdout)" ||
-      return 1
-  done
-}
-if [ "$rc" -ne 0 ] && [ -n "$marks" ] && [ "$flavor" = mpich ] && known_finalize_hang; then
-  skip "MPICH 4.0.2 (UCX 1.13) hung in MPI_Finalize on both ranks after exact check lines: the library's known hang across hosts, see README"
-fi
+# MPICH's hang in MPI_Finalize, told apart by the judge: skipped, never passed.
+[ "$rc" -eq 77 ] && exit 77
 
 after=($(link_bytes 0) $(link_bytes 1))
 echo "a6link bytes during the job, the launcher's own included: ${hosts[0]} $((after[0] - before[0])), ${hosts[1]} $((after[1] - before[1]))"

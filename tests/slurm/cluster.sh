@@ -8,8 +8,9 @@
 #                                      every node is idle, exports SLURM_CONF
 #   slurm_client CMD...                run a client (srun, sbatch, ...) on the
 #                                      first node
-#   slurm_stop                         cancel every job, stop the daemons by
-#                                      PID, check that nothing is left, remove DIR
+#   slurm_stop                         cancel every job, wait for its steps to
+#                                      end, stop the daemons by PID, check
+#                                      that nothing is left, remove DIR
 #
 # Everything lives in DIR: configuration, state, spool, logs, the munge key
 # and socket. Daemons run in the foreground, each started directly so that
@@ -20,6 +21,13 @@
 # keeps its per-step files (nodes sharing one collide).
 
 slurm_names=() slurm_addrs=() slurm_prefixes=() slurm_pids=() slurm_dir=""
+
+# Seconds between the TERM and the KILL that end a job's tasks.
+slurm_kill_wait=2
+# How long a step daemon may take to end its step once the job is gone: the
+# KillWait above and a margin for a busy machine, where ending a step, its
+# TERM, the wait and its KILL, takes seconds. One still running then leaked.
+slurm_step_grace=$((slurm_kill_wait + 60))
 
 slurm_node() {  # slurm_node NAME ADDR [PREFIX...]
   slurm_names+=("$1")
@@ -71,7 +79,7 @@ ReturnToService=2
 JobCompType=jobcomp/none
 AccountingStorageType=accounting_storage/none
 MailProg=/bin/true
-KillWait=2
+KillWait=$slurm_kill_wait
 MinJobAge=2
 InactiveLimit=0
 PartitionName=a6 Nodes=ALL Default=YES MaxTime=INFINITE State=UP
@@ -97,9 +105,9 @@ slurm_start() {  # slurm_start DIR
          --seed-file="$slurm_dir/munge/seed" --log-file="$slurm_dir/log/munged.log" \
          </dev/null >"$slurm_dir/log/munged.out" 2>&1 &
   slurm_pids+=($!)
-  for _ in $(seq 50); do [ -S "$slurm_dir/munge/munge.socket.2" ] && break; sleep 0.1; done
+  for _ in $(seq 300); do [ -S "$slurm_dir/munge/munge.socket.2" ] && break; sleep 0.1; done
   if [ ! -S "$slurm_dir/munge/munge.socket.2" ]; then
-    slurm_log "munged did not start:"; cat "$slurm_dir/log/munged.out"
+    slurm_log "munged did not start within 30 s:"; cat "$slurm_dir/log/munged.out"
     return 1
   fi
 
@@ -123,48 +131,67 @@ slurm_start() {  # slurm_start DIR
 
   # Ready: the controller answers and every node is idle.
   local start=$SECONDS
-  while [ $((SECONDS - start)) -lt 30 ]; do
+  while [ $((SECONDS - start)) -lt 60 ]; do
     if slurm_client scontrol ping 2>/dev/null | grep -q 'is UP' &&
        [ "$(slurm_client sinfo -h -N -o %t 2>/dev/null | grep -c '^idle$')" -eq "${#slurm_names[@]}" ]; then
       return 0
     fi
     sleep 0.1
   done
-  slurm_log "the cluster did not become ready within 30 s:"
+  slurm_log "the cluster did not become ready within 60 s:"
   slurm_client sinfo -N 2>&1
   tail -n 20 "$slurm_dir"/log/*
   return 1
 }
 
-slurm_stop() {
-  local pid left=0 start
-  [ -n "$slurm_dir" ] || return 0
-  # Killing slurmd would leave job steps running: cancel them first and wait
-  # for the queue to empty.
-  if slurm_client scancel --user "$(id -un)" 2>/dev/null; then
-    start=$SECONDS
-    while [ $((SECONDS - start)) -lt 20 ] && [ -n "$(slurm_client squeue -h -o %i 2>/dev/null)" ]; do
-      sleep 0.2
-    done
-  fi
-  for pid in "${slurm_pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${slurm_pids[@]}"; do
-    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
-      slurm_log "daemon $pid ignored TERM; killing it"
-      kill -9 "$pid" 2>/dev/null
-      left=$((left + 1))
-    fi
-    wait "$pid" 2>/dev/null
-  done
-  # A step daemon of this cluster still running is a leak.
+# The step daemons of this cluster still running.
+slurm_stepds() {
+  local pid
   for pid in $(pgrep -f '^slurmstepd'); do
     if grep -qzF "SLURM_CONF=$SLURM_CONF" "/proc/$pid/environ" 2>/dev/null ||
        grep -qF "$slurm_dir" "/proc/$pid/cmdline" 2>/dev/null; then
-      slurm_log "slurmstepd $pid outlived its cluster; killing it"
-      kill -9 "$pid" 2>/dev/null
-      left=$((left + 1))
+      echo "$pid"
     fi
+  done
+}
+
+# Waits up to SECONDS for every PID to end; prints those still there.
+slurm_wait_gone() {  # slurm_wait_gone SECONDS PID...
+  local bound=$1 start=$SECONDS pid alive
+  shift
+  while :; do
+    alive=()
+    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && alive+=("$pid"); done
+    [ "${#alive[@]}" -gt 0 ] && [ $((SECONDS - start)) -lt "$bound" ] || break
+    sleep 0.2
+  done
+  [ "${#alive[@]}" -eq 0 ] || echo "${alive[@]}"
+}
+
+slurm_stop() {
+  local pid left=0 start
+  [ -n "$slurm_dir" ] || return 0
+  # Killing slurmd would leave job steps running: cancel them first, wait
+  # for the queue to empty and for the step daemons to end their steps.
+  if slurm_client scancel --user "$(id -un)" 2>/dev/null; then
+    start=$SECONDS
+    while [ $((SECONDS - start)) -lt 60 ] && [ -n "$(slurm_client squeue -h -o %i 2>/dev/null)" ]; do
+      sleep 0.2
+    done
+  fi
+  slurm_wait_gone "$slurm_step_grace" $(slurm_stepds) >/dev/null
+  for pid in "${slurm_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in $(slurm_wait_gone 30 "${slurm_pids[@]}"); do
+    slurm_log "daemon $pid ignored TERM for 30 s; killing it"
+    kill -9 "$pid" 2>/dev/null
+    left=$((left + 1))
+  done
+  for pid in "${slurm_pids[@]}"; do wait "$pid" 2>/dev/null; done
+  # A step daemon of this cluster still running now is a leak.
+  for pid in $(slurm_stepds); do
+    slurm_log "slurmstepd $pid outlived its cluster by ${slurm_step_grace} s; killing it"
+    kill -9 "$pid" 2>/dev/null
+    left=$((left + 1))
   done
   rm -rf "$slurm_dir"
   if [ -e "$slurm_dir" ]; then

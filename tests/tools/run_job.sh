@@ -16,10 +16,18 @@
 # DIR receives the per-rank output; it is emptied first.
 # With --memcheck every rank ran under valgrind with --log-file=DIR/valgrind.%p.log
 # and each of the N logs must report no error.
+# With --finalize-marks MARKS every rank ran with the marking shim
+# (tests/shims/finalize_marks.cpp, A6_MARK_DIR=MARKS), and one outcome is told
+# apart: a job killed at its time limit while every rank was inside the
+# library's MPI_Finalize, having entered it and never left, each rank's output
+# exactly its expected text up to the summary printed after MPI_Finalize. That
+# is MPICH 4.0.2's hang over UCX 1.13's TCP transport (see the README): it is
+# reported skipped, with the reason, never passed. A rank that hangs before
+# MPI_Finalize, a wrong line, or any other outcome is judged as ever.
 set -u
 source "$(dirname "$0")/per_rank.sh"
 
-flavor="" np="" outdir="" status=zero timeout=60 memcheck=0
+flavor="" np="" outdir="" status=zero timeout=60 memcheck=0 marks=""
 declare -A want_stdout=() want_stderr=() want_lines=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -32,6 +40,7 @@ while [ $# -gt 0 ]; do
     --status) status=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --memcheck) memcheck=1; shift ;;
+    --finalize-marks) marks=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "run_job.sh: unknown option $1" >&2; exit 2 ;;
   esac
@@ -70,13 +79,14 @@ rc=$?
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 elapsed=$(printf '%d.%01d' $((elapsed_ms / 1000)) $((elapsed_ms % 1000 / 100)))
 
-failures=0
+failures=0 timed_out=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # timeout gives 124 when its TERM ended the job and 137 when its KILL had to;
 # a job that ends by itself with 137 before the limit lost a process to SIGKILL.
 if [ "$rc" -eq 124 ] || { [ "$rc" -eq 137 ] && [ "$elapsed_ms" -ge $((timeout * 1000)) ]; }; then
   fail "the job did not finish within ${timeout} s and was killed (status $rc)"
+  timed_out=1
 elif [ "$rc" -gt 128 ]; then
   echo "the job ended by itself after ${elapsed} s, by signal $((rc - 128)) (status $rc)"
 else
@@ -136,6 +146,26 @@ fi
 extra=$(rank_file "$np" stdout)
 [ -e "$extra" ] && fail "output from rank $np in a job of $np processes"
 
+# The library's own hang inside MPI_Finalize, told apart from ours.
+library_finalize_hang() {
+  local r expected out
+  [ "$timed_out" -eq 1 ] && [ -n "$marks" ] || return 1
+  for ((r = 0; r < np; r++)); do
+    [ -e "$marks/finalize.$r.entered" ] && [ ! -e "$marks/finalize.$r.left" ] || return 1
+    [ -z "${want_lines[$r]:-}" ] || return 1
+    expected=${want_stdout[$r]:-$empty}
+    # The summary, from its blank line on, comes after MPI_Finalize.
+    out=$(rank_file "$r" stdout)
+    [ -f "$out" ] || out=$empty
+    sed '/^$/,$d' "$expected" | cmp -s - "$out" || return 1
+  done
+}
+
+if [ "$failures" -gt 0 ] && library_finalize_hang; then
+  echo "SKIPPED: the library hung in MPI_Finalize on every rank ($np of $np) after exact output:" \
+       "MPICH 4.0.2 with UCX 1.13 over TCP, its known hang (see the README)"
+  exit 77
+fi
 if [ "$failures" -gt 0 ]; then
   for ((r = 0; r < np; r++)); do
     err=$(rank_file "$r" stderr)
