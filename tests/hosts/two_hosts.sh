@@ -17,7 +17,7 @@
 #                     --expected DIR --outdir DIR [--launch mpiexec|srun]
 #                     [--rank-env VAR=VALUE]...
 #                     [--delay MS+JITTER | --loss PERCENT | --cut HOLD_SHIM]
-#                     [--finalize-marks SHIM]
+#                     [--finalize-marks SHIM] [--unblock WORKAROUND]
 # A6_JOB_TIMEOUT (seconds, default 60) bounds the job. --rank-env sets a
 # variable for the ranks alone (a fault shim, say).
 #
@@ -44,7 +44,7 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../tools
-flavor="" launcher="" app="" expected="" outdir="" launch=mpiexec delay="" loss="" cut="" marks=""
+flavor="" launcher="" app="" expected="" outdir="" launch=mpiexec delay="" loss="" cut="" marks="" unblock=""
 rank_env=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -52,6 +52,7 @@ while [ $# -gt 0 ]; do
     --expected) expected=$2 ;; --outdir) outdir=$2 ;; --launch) launch=$2 ;;
     --rank-env) rank_env+=("$2") ;;
     --delay) delay=$2 ;; --loss) loss=$2 ;; --cut) cut=$2 ;; --finalize-marks) marks=$2 ;;
+    --unblock) unblock=$2 ;;
     *) echo "two_hosts.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -111,20 +112,31 @@ if [ -n "$loss" ]; then
     exit 1
   fi
 fi
+# What the ranks preload, in order: the caller's, the cut link's hold, the
+# workaround for MPICH's finalize hang, and last the marks of each rank's way
+# through MPI_Finalize, after whatever may be what hangs.
+preloads=() kept=()
+for assignment in "${rank_env[@]}"; do
+  case "$assignment" in
+    LD_PRELOAD=*) preloads+=("${assignment#LD_PRELOAD=}") ;;
+    *) kept+=("$assignment") ;;
+  esac
+done
+rank_env=("${kept[@]}")
 if [ -n "$cut" ]; then
   command -v nft >/dev/null || skip "nft is not installed"
-  rank_env+=("LD_PRELOAD=$cut" "A6_HOLD_DIR=$state")
-elif [ -n "$marks" ] && [ "$flavor" = mpich ]; then
-  # After any preload of the caller's, which may be what hangs.
-  preload=$marks
-  for assignment in "${rank_env[@]}"; do
-    case "$assignment" in LD_PRELOAD=*) preload="${assignment#LD_PRELOAD=}:$marks" ;; esac
-  done
-  kept=()
-  for assignment in "${rank_env[@]}"; do
-    case "$assignment" in LD_PRELOAD=*) ;; *) kept+=("$assignment") ;; esac
-  done
-  rank_env=("${kept[@]}" "LD_PRELOAD=$preload" "A6_MARK_DIR=$state")
+  preloads+=("$cut")
+  rank_env+=("A6_HOLD_DIR=$state")
+fi
+if [ "$flavor" = mpich ] && [ -n "$unblock" ]; then
+  preloads+=("$unblock")
+fi
+if [ -z "$cut" ] && [ -n "$marks" ] && [ "$flavor" = mpich ]; then
+  preloads+=("$marks")
+  rank_env+=("A6_MARK_DIR=$state")
+fi
+if [ "${#preloads[@]}" -gt 0 ]; then
+  rank_env+=("LD_PRELOAD=$(IFS=:; echo "${preloads[*]}")")
 fi
 # Session folders of the launchers and libraries go with the hosts' state.
 mkdir -p "$state/tmp"
