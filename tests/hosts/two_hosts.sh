@@ -192,9 +192,19 @@ esac
 # Where the ranks run: the same launch with a command that prints each rank's
 # host and the CPUs it may run on, which must be its host's own CPU; Open
 # MPI's report of its binding must name two different cores too.
-placement=$(timeout 60 $(host_prefix 0) "${probe[@]}" /bin/sh -c \
-  'echo "placement: $(hostname) cpus $(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)"' 2>&1)
-grep -E '^placement: |MCW rank [0-9]+ (bound|not bound)' <<<"$placement"
+# Each rank writes its line to a file of its own, so nothing depends on the
+# launcher forwarding the output of a program that ends at once.
+report=$(timeout 60 $(host_prefix 0) "${probe[@]}" /bin/sh -c \
+  'echo "placement: $(hostname) cpus $(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)" >"$0/placement.$(hostname)"' \
+  "$state" 2>&1)
+probe_rc=$?
+placement=$(cat "$state"/placement.* 2>/dev/null; grep -E 'MCW rank [0-9]+ (bound|not bound)' <<<"$report")
+echo "$placement"
+if [ "$probe_rc" -ne 0 ]; then
+  echo "FAIL: the placement probe ended with status $probe_rc:"
+  sed 's/^/    /' <<<"$report"
+  exit 1
+fi
 read -r -a host_cpu <<<"$(host_cpus)"
 for h in 0 1; do
   if ! grep -qx "placement: ${hosts[$h]} cpus ${host_cpu[$h]}" <<<"$placement"; then
