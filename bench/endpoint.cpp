@@ -1,8 +1,20 @@
 #include "endpoint.hpp"
 
+#include "methods.hpp"
+
 namespace bench {
 
 namespace {
+
+std::vector<MPI_Datatype> committedTypes(const HPC::Matrix& m, int column) {
+    std::vector<MPI_Datatype> types(kMethodCount, MPI_DATATYPE_NULL);
+    for (std::size_t k = 0; k < kMethodCount; ++k) {
+        if (kMethods[k].describe != nullptr && kMethods[k].reuse) {
+            types[k] = kMethods[k].describe(m, column);
+        }
+    }
+    return types;
+}
 
 int packSize(MPI_Datatype type) {
     int size = 0;
@@ -12,13 +24,6 @@ int packSize(MPI_Datatype type) {
 
 }  // namespace
 
-MPI_Datatype columnTypeOf(const HPC::Matrix& m) {
-    MPI_Datatype type;
-    MPI_Type_vector(m.dim1(), 1, m.dim2(), MPI_DOUBLE, &type);
-    MPI_Type_commit(&type);
-    return type;
-}
-
 Endpoint::Endpoint(int rank_, Shape shape, int column_, std::size_t pageSize)
     : rank(rank_),
       peer(1 - rank_),
@@ -26,13 +31,19 @@ Endpoint::Endpoint(int rank_, Shape shape, int column_, std::size_t pageSize)
       column(column_),
       out(shape.rows, shape.cols),
       in(shape.rows, shape.cols),
-      columnType(columnTypeOf(out)),
-      packedSize(packSize(columnType)),
+      types(committedTypes(out, column_)),
+      packedSize(packSize(types[methodIndex("pack")])),
       outLine(static_cast<std::size_t>(shape.rows), pageSize),
       inLine(static_cast<std::size_t>(shape.rows), pageSize),
       outPacked(static_cast<std::size_t>(packedSize), pageSize),
       inPacked(static_cast<std::size_t>(packedSize), pageSize) {}
 
-Endpoint::~Endpoint() { MPI_Type_free(&columnType); }
+Endpoint::~Endpoint() {
+    for (MPI_Datatype& type : types) {
+        if (type != MPI_DATATYPE_NULL) {
+            MPI_Type_free(&type);
+        }
+    }
+}
 
 }  // namespace bench

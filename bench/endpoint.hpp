@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "matrix/matrix.hpp"
 #include "options.hpp"
@@ -46,9 +47,6 @@ private:
     std::unique_ptr<T, Free> data_;
 };
 
-// The committed vector type of one column of m: dim1() doubles, dim2() apart.
-MPI_Datatype columnTypeOf(const HPC::Matrix& m);
-
 struct Endpoint {
     Endpoint(int rank, Shape shape, int column, std::size_t pageSize);
     ~Endpoint();
@@ -61,7 +59,9 @@ struct Endpoint {
     const int column;
     HPC::Matrix out;          // the column goes out of this matrix
     HPC::Matrix in;           // and the peer's arrives in this one
-    MPI_Datatype columnType;  // committed once, for the methods that reuse it
+    // Per method, the type it moves the column with, committed once for the
+    // shape (both matrices have it), or MPI_DATATYPE_NULL.
+    std::vector<MPI_Datatype> types;
     int packedSize;
     PageBuffer<double> outLine;
     PageBuffer<double> inLine;

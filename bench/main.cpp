@@ -14,6 +14,7 @@
 #include "memory_guard.hpp"
 #include "options.hpp"
 #include "pingpong.hpp"
+#include "placement.hpp"
 #include "report.hpp"
 #include "sweep.hpp"
 
@@ -33,26 +34,39 @@ std::string libraryVersion() {
     return text;
 }
 
-// This rank's processor name and the other rank's.
-std::vector<std::string> exchangeProcessorNames(int rank) {
-    char mine[MPI_MAX_PROCESSOR_NAME] = {};
-    char peer[MPI_MAX_PROCESSOR_NAME] = {};
+// This rank's placement and the other rank's, in rank order on both.
+std::vector<Placement> exchangePlacements(int rank) {
+    char name[MPI_MAX_PROCESSOR_NAME] = {};
     int length = 0;
-    MPI_Get_processor_name(mine, &length);
-    MPI_Sendrecv(mine, sizeof mine, MPI_CHAR, 1 - rank, 0, peer, sizeof peer, MPI_CHAR, 1 - rank, 0,
-                 MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    return {mine, peer};
+    MPI_Get_processor_name(name, &length);
+    const std::string mine = serialise(localPlacement(name));
+    int sizes[2] = {0, 0};
+    const int mySize = static_cast<int>(mine.size());
+    MPI_Allgather(&mySize, 1, MPI_INT, sizes, 1, MPI_INT, MPI_COMM_WORLD);
+    std::string peer(static_cast<std::size_t>(sizes[1 - rank]), '\0');
+    MPI_Sendrecv(mine.data(), mySize, MPI_CHAR, 1 - rank, 0, peer.data(), sizes[1 - rank], MPI_CHAR,
+                 1 - rank, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
+    std::vector<Placement> both(2);
+    both[static_cast<std::size_t>(rank)] = deserialise(mine);
+    both[static_cast<std::size_t>(1 - rank)] = deserialise(peer);
+    return both;
+}
+
+bool oneMachine(const std::vector<Placement>& ranks) {
+    return ranks[0].machine.empty() ? ranks[0].host == ranks[1].host
+                                    : ranks[0].machine == ranks[1].machine;
 }
 
 // Every shape against this rank's memory, before anything is allocated; the
 // ranks agree, so that one rank's refusal ends both.
-bool shapesFit(const Options& opt, int rank, const std::vector<std::string>& names) {
-    const int ranksOnNode = names[0] == names[1] ? 2 : 1;
+bool shapesFit(const Options& opt, int rank, const std::vector<Placement>& ranks) {
+    const int ranksOnNode = oneMachine(ranks) ? 2 : 1;
     const MemoryFacts facts = readMemoryFacts();
     int fits = 1;
     for (const Shape& s : opt.shapes) {
         const std::string why = refusal(bytesPerRank(s.rows, s.cols, sysconf(_SC_PAGESIZE)),
-                                        ranksOnNode, facts, rank, names[0]);
+                                        ranksOnNode, facts, rank,
+                                        ranks[static_cast<std::size_t>(rank)].host);
         if (!why.empty()) {
             std::cerr << "column_bench: " << s.rows << "x" << s.cols << " refused: " << why
                       << "; choose smaller shapes" << std::endl;
@@ -72,7 +86,7 @@ std::string slurp(const char* path) {
 }
 
 // Every run of every shape; rank 0 prints each row as it is measured.
-void measureAll(const Options& opt, int rank, std::ofstream& csv,
+void measureAll(const Options& opt, int rank, bool sharedCore, std::ofstream& csv,
                 std::vector<std::vector<ShapeResult>>& runs, int& serial) {
     for (int k = 1; k <= opt.runs; ++k) {
         if (rank == 0 && opt.runs > 1) {
@@ -84,17 +98,32 @@ void measureAll(const Options& opt, int rank, std::ofstream& csv,
             if (rank == 0) {
                 printRow(std::cout, runs.back().back());
                 if (csv) {
-                    printCsvRows(csv, k, opt.repetitions, runs.back().back());
+                    printCsvRows(csv, k, opt.repetitions, sharedCore, runs.back().back());
                 }
             }
+        }
+        if (rank == 0) {
+            printViolations(std::cout, runs.back());
         }
     }
 }
 
 int run(const Options& opt, int rank) {
     const double started = MPI_Wtime();
-    const std::vector<std::string> names = exchangeProcessorNames(rank);
-    if (!shapesFit(opt, rank, names)) {
+    const std::vector<Placement> ranks = exchangePlacements(rank);
+    const bool sharedCore = shareOneCore(ranks[0], ranks[1]);
+    if (sharedCore && !opt.allowSharedCore) {
+        if (rank == 0) {
+            std::cerr << "column_bench: " << sharedCoreText(ranks)
+                      << ": a rank waiting for a message spins, and the other runs only at the "
+                         "scheduler's tick, so the figures would measure that; give each rank a "
+                         "core of its own (mpiexec --bind-to core or a rankfile, srun "
+                         "--cpu-bind=cores), or pass --allow-shared-core to measure it anyway"
+                      << std::endl;
+        }
+        return 1;
+    }
+    if (!shapesFit(opt, rank, ranks)) {
         return 1;
     }
 
@@ -115,8 +144,9 @@ int run(const Options& opt, int rank) {
     if (rank == 0) {
         Setting setting;
         setting.library = libraryVersion();
-        setting.hosts[0] = names[0];
-        setting.hosts[1] = names[1];
+        setting.ranks[0] = ranks[0];
+        setting.ranks[1] = ranks[1];
+        setting.sharedCore = sharedCore;
         setting.pageSize = sysconf(_SC_PAGESIZE);
         setting.hugePages = hugePageMode(slurp("/sys/kernel/mm/transparent_hugepage/enabled"));
         printHeader(std::cout, setting, opt);
@@ -128,13 +158,13 @@ int run(const Options& opt, int rank) {
     std::vector<std::vector<ShapeResult>> runs;
     int serial = 0;
     try {
-        measureAll(opt, rank, csv, runs, serial);
+        measureAll(opt, rank, sharedCore, csv, runs, serial);
     } catch (const WrongResult&) {
         return 3;  // said by the rank that found it
     }
     if (rank == 0) {
         if (opt.runs > 1) {
-            printReproducibility(std::cout, runs);
+            printReproducibility(std::cout, runs, sharedCore);
         }
         std::cout << "# done in " << static_cast<long>(MPI_Wtime() - started) << " s" << std::endl;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -20,58 +21,103 @@ void receiveWait(void* buffer, int count, MPI_Datatype type, int peer, int tag) 
     MPI_Wait(&request, MPI_STATUS_IGNORE);
 }
 
-double* outColumn(Endpoint& e) { return &e.out(0, e.column); }
-double* inColumn(Endpoint& e) { return &e.in(0, e.column); }
+// The descriptions of one column: rows doubles, one per row, cols apart.
 
-void sendVectorPerCall(Endpoint& e, int tag) {
-    MPI_Datatype type = columnTypeOf(e.out);
-    sendWait(outColumn(e), 1, type, e.peer, tag);
+MPI_Datatype committed(MPI_Datatype type) {
+    MPI_Type_commit(&type);
+    return type;
+}
+
+MPI_Datatype vectorColumn(const HPC::Matrix& m, int /*column*/) {
+    MPI_Datatype type;
+    MPI_Type_vector(m.dim1(), 1, m.dim2(), MPI_DOUBLE, &type);
+    return committed(type);
+}
+
+MPI_Datatype hvectorColumn(const HPC::Matrix& m, int /*column*/) {
+    MPI_Datatype type;
+    const auto stride = static_cast<MPI_Aint>(m.dim2()) * static_cast<MPI_Aint>(sizeof(double));
+    MPI_Type_create_hvector(m.dim1(), 1, stride, MPI_DOUBLE, &type);
+    return committed(type);
+}
+
+// Column `column` of the whole matrix: addressed from its first element.
+MPI_Datatype subarrayColumn(const HPC::Matrix& m, int column) {
+    const int sizes[2] = {m.dim1(), m.dim2()};
+    const int subsizes[2] = {m.dim1(), 1};
+    const int starts[2] = {0, column};
+    MPI_Datatype type;
+    MPI_Type_create_subarray(2, sizes, subsizes, starts, MPI_ORDER_C, MPI_DOUBLE, &type);
+    return committed(type);
+}
+
+MPI_Datatype indexedBlockColumn(const HPC::Matrix& m, int /*column*/) {
+    std::vector<int> displacements(static_cast<std::size_t>(m.dim1()));
+    for (int i = 0; i < m.dim1(); ++i) {
+        displacements[static_cast<std::size_t>(i)] = i * m.dim2();
+    }
+    MPI_Datatype type;
+    MPI_Type_create_indexed_block(m.dim1(), 1, displacements.data(), MPI_DOUBLE, &type);
+    return committed(type);
+}
+
+// The described methods: the type committed once, or around every call.
+
+void sendTyped(Endpoint& e, std::size_t self, int tag) {
+    sendWait(columnAddress(kMethods[self], e.out, e.column), 1, e.types[self], e.peer, tag);
+}
+
+void receiveTyped(Endpoint& e, std::size_t self, int tag) {
+    receiveWait(columnAddress(kMethods[self], e.in, e.column), 1, e.types[self], e.peer, tag);
+}
+
+void sendPerCall(Endpoint& e, std::size_t self, int tag) {
+    const Method& m = kMethods[self];
+    MPI_Datatype type = m.describe(e.out, e.column);
+    sendWait(columnAddress(m, e.out, e.column), 1, type, e.peer, tag);
     MPI_Type_free(&type);
 }
 
-void receiveVectorPerCall(Endpoint& e, int tag) {
-    MPI_Datatype type = columnTypeOf(e.in);
-    receiveWait(inColumn(e), 1, type, e.peer, tag);
+void receivePerCall(Endpoint& e, std::size_t self, int tag) {
+    const Method& m = kMethods[self];
+    MPI_Datatype type = m.describe(e.in, e.column);
+    receiveWait(columnAddress(m, e.in, e.column), 1, type, e.peer, tag);
     MPI_Type_free(&type);
 }
 
-void sendVector(Endpoint& e, int tag) { sendWait(outColumn(e), 1, e.columnType, e.peer, tag); }
-
-void receiveVector(Endpoint& e, int tag) { receiveWait(inColumn(e), 1, e.columnType, e.peer, tag); }
-
-void sendPacked(Endpoint& e, int tag) {
+void sendPacked(Endpoint& e, std::size_t self, int tag) {
     int position = 0;
-    MPI_Pack(outColumn(e), 1, e.columnType, e.outPacked.data(), e.packedSize, &position,
-             MPI_COMM_WORLD);
+    MPI_Pack(columnAddress(kMethods[self], e.out, e.column), 1, e.types[self], e.outPacked.data(),
+             e.packedSize, &position, MPI_COMM_WORLD);
     sendWait(e.outPacked.data(), position, MPI_PACKED, e.peer, tag);
 }
 
-void receivePacked(Endpoint& e, int tag) {
+void receivePacked(Endpoint& e, std::size_t self, int tag) {
     receiveWait(e.inPacked.data(), e.packedSize, MPI_PACKED, e.peer, tag);
     int position = 0;
-    MPI_Unpack(e.inPacked.data(), e.packedSize, &position, inColumn(e), 1, e.columnType,
-               MPI_COMM_WORLD);
+    MPI_Unpack(e.inPacked.data(), e.packedSize, &position,
+               columnAddress(kMethods[self], e.in, e.column), 1, e.types[self], MPI_COMM_WORLD);
 }
 
-void sendCopied(Endpoint& e, int tag) {
+void sendCopied(Endpoint& e, std::size_t /*self*/, int tag) {
     for (int i = 0; i < e.rows; ++i) {
         e.outLine[static_cast<std::size_t>(i)] = e.out(i, e.column);
     }
     sendWait(e.outLine.data(), e.rows, MPI_DOUBLE, e.peer, tag);
 }
 
-void receiveCopied(Endpoint& e, int tag) {
+void receiveCopied(Endpoint& e, std::size_t /*self*/, int tag) {
     receiveWait(e.inLine.data(), e.rows, MPI_DOUBLE, e.peer, tag);
     for (int i = 0; i < e.rows; ++i) {
         e.in(i, e.column) = e.inLine[static_cast<std::size_t>(i)];
     }
 }
 
-void sendContiguous(Endpoint& e, int tag) {
+void sendContiguous(Endpoint& e, std::size_t /*self*/, int tag) {
     sendWait(e.outLine.data(), e.rows, MPI_DOUBLE, e.peer, tag);
 }
 
-void receiveContiguous(Endpoint& e, int tag) {
+void receiveContiguous(Endpoint& e, std::size_t /*self*/, int tag) {
     receiveWait(e.inLine.data(), e.rows, MPI_DOUBLE, e.peer, tag);
 }
 
@@ -81,15 +127,24 @@ const Method kMethods[] = {
     {"vector-per-call",
      "MPI_Type_vector created, committed and freed around every send and receive, "
      "as a6_send_column does",
-     sendVectorPerCall, receiveVectorPerCall, true, false},
-    {"vector", "the same vector type committed once and reused", sendVector, receiveVector, true,
-     false},
-    {"pack", "MPI_Pack into an MPI_PACKED buffer, a contiguous send, MPI_Unpack", sendPacked,
-     receivePacked, true, false},
-    {"manual", "a copy loop into contiguous doubles, a contiguous send, a copy loop out",
-     sendCopied, receiveCopied, true, true},
+     vectorColumn, false, false, sendPerCall, receivePerCall, true, false, true, true},
+    {"vector", "MPI_Type_vector(rows, 1, cols) committed once and reused", vectorColumn, false,
+     true, sendTyped, receiveTyped, true, false, true, true},
+    {"hvector", "MPI_Type_create_hvector, the stride in bytes, committed once", hvectorColumn,
+     false, true, sendTyped, receiveTyped, true, false, true, true},
+    {"subarray",
+     "MPI_Type_create_subarray: the column as a rows x 1 block of the whole matrix, "
+     "committed once",
+     subarrayColumn, true, true, sendTyped, receiveTyped, true, false, true, true},
+    {"indexed-block",
+     "MPI_Type_create_indexed_block: one displacement per row, committed once",
+     indexedBlockColumn, false, true, sendTyped, receiveTyped, true, false, true, true},
+    {"pack", "MPI_Pack of the vector type into an MPI_PACKED buffer, a contiguous send, MPI_Unpack",
+     vectorColumn, false, true, sendPacked, receivePacked, true, false, true, false},
+    {"manual", "a copy loop into contiguous doubles, a contiguous send, a copy loop out", nullptr,
+     false, false, sendCopied, receiveCopied, true, true, true, false},
     {"contiguous", "the same number of doubles already contiguous on both sides: the lower bound",
-     sendContiguous, receiveContiguous, false, true},
+     nullptr, false, false, sendContiguous, receiveContiguous, false, true, false, false},
 };
 const std::size_t kMethodCount = sizeof kMethods / sizeof kMethods[0];
 
@@ -100,6 +155,10 @@ std::size_t methodIndex(const char* name) {
         }
     }
     throw std::invalid_argument(std::string("no method ") + name);
+}
+
+double* columnAddress(const Method& method, HPC::Matrix& m, int column) {
+    return method.fromBase ? &m(0, 0) : &m(0, column);
 }
 
 }  // namespace bench

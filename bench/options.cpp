@@ -32,9 +32,10 @@ const char* const kFooter =
     "both directions: a wrong result is an error, not a figure. A shape whose\n"
     "matrices would not fit the memory available is refused before anything\n"
     "is allocated.\n"
-    "Exit status: 0 on success, 1 for a wrong process count, a shape that does\n"
-    "not fit or a CSV file that cannot be written, 2 for a bad command line,\n"
-    "3 for a wrong result.";
+    "The header names each rank's host and the CPUs it may run on. Exit status:\n"
+    "0 on success, 1 for a wrong process count, a shape that does not fit, a\n"
+    "CSV file that cannot be written or both ranks on one core, 2 for a bad\n"
+    "command line, 3 for a wrong result.";
 
 }  // namespace
 
@@ -85,6 +86,9 @@ Parsed parseOptions(int argc, char** argv, const std::string& methods) {
         ->check(CLI::Range(1, 20));
     app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")
         ->type_name("FILE");
+    app.add_flag("--allow-shared-core", opt.allowSharedCore,
+                 "measure even when both ranks can only run on one core of one machine, with "
+                 "a warning in the header and the CSV (refused otherwise)");
 
     try {
         app.parse(argc, argv);

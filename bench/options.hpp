@@ -21,6 +21,7 @@ struct Options {
     int repetitions = 5;
     int runs = 1;
     std::string csv;
+    bool allowSharedCore = false;  // measure even when both ranks share one core
 };
 
 struct Parsed {

@@ -102,13 +102,14 @@ void validateBlock(const Endpoint& e, std::size_t method, int serial) {
     }
 }
 
-void roundTrip(Endpoint& e, const Method& m, int tag) {
+void roundTrip(Endpoint& e, std::size_t method, int tag) {
+    const Method& m = kMethods[method];
     if (e.rank == 0) {
-        m.send(e, tag);
-        m.receive(e, tag);
+        m.send(e, method, tag);
+        m.receive(e, method, tag);
     } else {
-        m.receive(e, tag);
-        m.send(e, tag);
+        m.receive(e, method, tag);
+        m.send(e, method, tag);
     }
 }
 
@@ -125,16 +126,15 @@ void prepareShape(Endpoint& e) {
 }
 
 double timedBlock(Endpoint& e, std::size_t method, int warmup, int iterations, int serial) {
-    const Method& m = kMethods[method];
     const int tag = kTagBase + static_cast<int>(method);
     prepareBlock(e, serial);
     for (int k = 0; k < warmup; ++k) {
-        roundTrip(e, m, tag);
+        roundTrip(e, method, tag);
     }
     MPI_Barrier(MPI_COMM_WORLD);
     const double start = MPI_Wtime();
     for (int k = 0; k < iterations; ++k) {
-        roundTrip(e, m, tag);
+        roundTrip(e, method, tag);
     }
     const double elapsed = MPI_Wtime() - start;
     agreeOn([&] { validateBlock(e, method, serial); });

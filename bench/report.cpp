@@ -45,6 +45,15 @@ std::string methodList() {
     return text;
 }
 
+std::string sharedCoreText(const std::vector<Placement>& ranks) {
+    std::vector<int> cpus = ranks[0].cpus;
+    cpus.insert(cpus.end(), ranks[1].cpus.begin(), ranks[1].cpus.end());
+    std::sort(cpus.begin(), cpus.end());
+    cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
+    return "both ranks can only run on one core, CPU " + cpuList(cpus) + " of one machine (" +
+           ranks[0].host + ", " + ranks[1].host + ")";
+}
+
 std::string hugePageMode(const std::string& enabled) {
     const auto open = enabled.find('[');
     const auto close = enabled.find(']', open);
@@ -58,9 +67,19 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
     out << "# MPI library: " << setting.library << "\n"
         << "# column_bench: column " << opt.column
         << " of a row-major matrix of doubles, rank 0 -> rank 1 -> rank 0, each side sending "
-           "from one matrix or buffer and receiving into another; rank 0 on "
-        << setting.hosts[0] << ", rank 1 on " << setting.hosts[1] << "\n"
-        << "# memory: page size " << setting.pageSize << " bytes, transparent huge pages "
+           "from one matrix or buffer and receiving into another\n";
+    for (int r = 0; r < 2; ++r) {
+        const Placement& p = setting.ranks[r];
+        out << "# rank " << r << ": host " << p.host << ", CPUs " << cpuList(p.cpus)
+            << ", binding: " << (p.binding.empty() ? "not reported by the launcher" : p.binding)
+            << "\n";
+    }
+    if (setting.sharedCore) {
+        out << "# WARNING: " << sharedCoreText({setting.ranks[0], setting.ranks[1]})
+            << ": a waiting rank spins and the other runs only at the scheduler's tick; these "
+               "figures measure that, not the methods\n";
+    }
+    out << "# memory: page size " << setting.pageSize << " bytes, transparent huge pages "
         << setting.hugePages << "\n"
         << "# latency: half the round trip in microseconds, median of " << opt.repetitions
         << " repetitions, each measuring every method in turn over ";
@@ -110,15 +129,51 @@ void printRow(std::ostream& out, const ShapeResult& r) {
     out << "  " << text(r.fastest) << std::endl;
 }
 
-void printCsvHeader(std::ostream& csv) {
-    csv << "run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions\n";
+void printViolations(std::ostream& out, const std::vector<ShapeResult>& run) {
+    std::size_t count = 0;
+    for (const ShapeResult& r : run) {
+        count += r.violations.size();
+    }
+    out << "# datatype guidelines (a derived datatype no slower than ";
+    for (std::size_t k = 0; k < kGuidelineReferences.size(); ++k) {
+        out << (k == 0 ? "" : " nor than ") << kGuidelineReferences[k];
+    }
+    out << "): ";
+    if (count == 0) {
+        out << "no violation" << std::endl;
+        return;
+    }
+    out << count << " violation" << (count == 1 ? "" : "s")
+        << ", slower in every repetition (the median of the paired ratio):\n";
+    for (const ShapeResult& r : run) {
+        for (const std::string& reference : kGuidelineReferences) {
+            std::string line;
+            for (const Violation& v : r.violations) {
+                if (v.reference == reference) {
+                    line += (line.empty() ? "" : ", ") + v.method + " " +
+                            fixed(v.ratio.median, 0, 2) + "x";
+                }
+            }
+            if (!line.empty()) {
+                out << "#" << padded(shapeText(r.shape), kShapeWidth - 1) << "  slower than "
+                    << reference << ": " << line << "\n";
+            }
+        }
+    }
+    out.flush();
 }
 
-void printCsvRows(std::ostream& csv, int run, int repetitions, const ShapeResult& r) {
+void printCsvHeader(std::ostream& csv) {
+    csv << "run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core\n";
+}
+
+void printCsvRows(std::ostream& csv, int run, int repetitions, bool sharedCore,
+                  const ShapeResult& r) {
     auto row = [&](const char* quantity, const Figure& f) {
         csv << run << "," << r.shape.rows << "," << r.shape.cols << "," << r.bytes << ","
             << quantity << "," << f.median << "," << f.min << "," << f.max << ","
-            << (f.noisy ? 1 : 0) << "," << r.iterations * repetitions << "," << repetitions << "\n";
+            << (f.noisy ? 1 : 0) << "," << r.iterations * repetitions << "," << repetitions << ","
+            << (sharedCore ? 1 : 0) << "\n";
     };
     for (std::size_t m = 0; m < kMethodCount; ++m) {
         row(kMethods[m].name, r.figures[m]);
@@ -129,7 +184,8 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const ShapeResult
     csv.flush();
 }
 
-void printReproducibility(std::ostream& out, const std::vector<std::vector<ShapeResult>>& runs) {
+void printReproducibility(std::ostream& out, const std::vector<std::vector<ShapeResult>>& runs,
+                          bool sharedCore) {
     out << "# reproducibility over " << runs.size()
         << " runs: per shape, the smallest and largest median of each ratio; * = largest above "
            "smallest by more than "
@@ -160,7 +216,8 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
             verdicts.push_back(run[s].fastest);
         }
         const std::optional<Verdict> agreed = agreedFastest(verdicts);
-        out << "  " << (agreed ? text(*agreed) : "differs") << std::endl;
+        out << "  " << (agreed ? text(*agreed) : "differs")
+            << (sharedCore ? "  (both ranks on one core)" : "") << std::endl;
     }
 }
 

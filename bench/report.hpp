@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "options.hpp"
+#include "placement.hpp"
 #include "sweep.hpp"
 
 namespace bench {
 
 struct Setting {
     std::string library;   // first line of MPI_Get_library_version
-    std::string hosts[2];  // processor names of ranks 0 and 1
+    Placement ranks[2];    // where ranks 0 and 1 run
+    bool sharedCore = false;  // both can only run on one core of one machine
     long pageSize = 0;
     std::string hugePages;  // transparent huge page mode, or "unknown"
 };
@@ -22,16 +24,26 @@ struct Setting {
 // The methods' names and descriptions, one line each, for the help text.
 std::string methodList();
 
+// "both ranks can only run on CPU 3 of one machine (host0, host1)".
+std::string sharedCoreText(const std::vector<Placement>& ranks);
+
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
 void printRow(std::ostream& out, const ShapeResult& r);
 
+// After a run's last row: every shape where a datatype method broke the
+// datatype guidelines, or that none did.
+void printViolations(std::ostream& out, const std::vector<ShapeResult>& run);
+
 void printCsvHeader(std::ostream& csv);
-void printCsvRows(std::ostream& csv, int run, int repetitions, const ShapeResult& r);
+void printCsvRows(std::ostream& csv, int run, int repetitions, bool sharedCore,
+                  const ShapeResult& r);
 
 // Per shape, the range over the runs of each ratio's median, marked * where
 // the largest exceeds the smallest by more than kNoisyRatio, and the
-// verdict when every run named the same, else "differs".
-void printReproducibility(std::ostream& out, const std::vector<std::vector<ShapeResult>>& runs);
+// verdict when every run named the same, else "differs"; the verdict names
+// a shared core.
+void printReproducibility(std::ostream& out, const std::vector<std::vector<ShapeResult>>& runs,
+                          bool sharedCore);
 
 // The bracketed choice of /sys/kernel/mm/transparent_hugepage/enabled.
 std::string hugePageMode(const std::string& enabled);

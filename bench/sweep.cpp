@@ -15,10 +15,28 @@ const RatioSpec kRatios[] = {
     {"vector/pack", "vector", "pack"},
     {"vector/contiguous", "vector", "contiguous"},
     {"per-call/vector", "vector-per-call", "vector"},
+    {"hvector/vector", "hvector", "vector"},
+    {"subarray/vector", "subarray", "vector"},
+    {"indexed/vector", "indexed-block", "vector"},
 };
 const std::size_t kRatioCount = sizeof kRatios / sizeof kRatios[0];
 
-const std::vector<std::string> kCandidates = {"vector-per-call", "vector", "pack", "manual"};
+namespace {
+
+std::vector<std::string> candidates() {
+    std::vector<std::string> names;
+    for (std::size_t m = 0; m < kMethodCount; ++m) {
+        if (kMethods[m].candidate) {
+            names.emplace_back(kMethods[m].name);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+const std::vector<std::string> kCandidates = candidates();
+const std::vector<std::string> kGuidelineReferences = {"pack", "manual"};
 
 long payloadBytes(const Shape& s) {
     return static_cast<long>(s.rows) * static_cast<long>(sizeof(double));
@@ -54,6 +72,20 @@ void summariseShape(ShapeResult& r) {
         candidates.push_back(r.latencies[methodIndex(name.c_str())]);
     }
     r.fastest = fastest(kCandidates, candidates);
+
+    r.violations.clear();
+    for (std::size_t m = 0; m < kMethodCount; ++m) {
+        if (!kMethods[m].datatype) {
+            continue;
+        }
+        for (const std::string& reference : kGuidelineReferences) {
+            const Figure ratio =
+                pairedRatio(r.latencies[m], r.latencies[methodIndex(reference.c_str())], 0);
+            if (ratio.min > 1) {
+                r.violations.push_back({kMethods[m].name, reference, ratio});
+            }
+        }
+    }
 }
 
 ShapeResult measureShape(const Options& opt, const Shape& shape, int rank, int& serial) {

@@ -25,8 +25,21 @@ struct RatioSpec {
 extern const RatioSpec kRatios[];
 extern const std::size_t kRatioCount;
 
-// The methods a user can move a column with, among which the fastest is named.
+// The methods a user can move a column with, among which the fastest is
+// named: every method of the table marked a candidate, in its order.
 extern const std::vector<std::string> kCandidates;
+
+// The datatype guidelines: a method that moves the column by a derived
+// datatype should be no slower than packing it and sending the packed
+// bytes, nor than copying it by hand into a contiguous buffer.
+extern const std::vector<std::string> kGuidelineReferences;
+
+// A datatype method slower than a reference in every repetition.
+struct Violation {
+    std::string method;
+    std::string reference;
+    Figure ratio;  // method / reference, paired
+};
 
 struct ShapeResult {
     Shape shape;
@@ -37,6 +50,7 @@ struct ShapeResult {
     std::vector<Figure> figures;                 // [method]
     std::vector<Figure> ratios;                  // [ratio]
     Verdict fastest;
+    std::vector<Violation> violations;
 };
 
 long payloadBytes(const Shape& s);

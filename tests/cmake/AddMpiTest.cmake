@@ -4,7 +4,8 @@
 #              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
 #              [WRAPPER command ...] [MEMCHECK] [FINALIZE_HANG_RULE]
 #              [SRUN [SRUN_MPI plugin] | SBATCH script]
-#              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds] | EXPECT_SKIPPED regex]
+#              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds]
+#               | EXPECT_SKIPPED regex [SKIP_TRIES k]]
 #              [TIMEOUT seconds] [LABELS label ...])
 #
 # Runs TARGET as an n-process job with the command line FindMPI documents,
@@ -32,7 +33,8 @@
 # TIMEOUT + 30), with a report matching every regex. A REJECT_WITHIN below
 # TIMEOUT requires the broken job to end by itself, before its time limit.
 # EXPECT_SKIPPED passes only if the judge reports the job skipped for a
-# reason matching the regex (a library's known hang shown on purpose).
+# reason matching the regex (a library's known hang shown on purpose), in
+# one of SKIP_TRIES runs (default 1) while the others pass.
 
 # Which launcher FindMPI chose decides how per-rank output and rank
 # environment are asked for.
@@ -88,7 +90,7 @@ endif()
 set(A6_SLURM_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../slurm)
 
 function(add_mpi_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN;FINALIZE_HANG_RULE" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH;EXPECT_SKIPPED"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN;FINALIZE_HANG_RULE" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH;EXPECT_SKIPPED;SKIP_TRIES"
                         "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS;EXPECT_REJECTED")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
@@ -163,7 +165,11 @@ function(add_mpi_test)
     endif()
     set(command ${A6_TOOLS}/expect_rejected.sh ${arg_REJECT_WITHIN} ${arg_EXPECT_REJECTED} -- ${command})
   elseif(DEFINED arg_EXPECT_SKIPPED)
-    set(command ${A6_TOOLS}/expect_skip.sh ${arg_EXPECT_SKIPPED} -- ${command})
+    if(NOT arg_SKIP_TRIES)
+      set(arg_SKIP_TRIES 1)
+    endif()
+    set(command ${A6_TOOLS}/expect_skip.sh --tries ${arg_SKIP_TRIES} ${arg_EXPECT_SKIPPED} -- ${command})
+    math(EXPR bound "${bound} * ${arg_SKIP_TRIES}")
   endif()
   set(labels mpi ${arg_LABELS})
   if(arg_SRUN OR arg_SBATCH)

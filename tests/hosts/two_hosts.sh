@@ -131,7 +131,7 @@ fi
 if [ "$flavor" = mpich ] && [ -n "$unblock" ]; then
   preloads+=("$unblock")
 fi
-if [ -z "$cut" ] && [ -n "$marks" ] && [ "$flavor" = mpich ]; then
+if [ -z "$cut" ] && [ -n "$marks" ]; then
   preloads+=("$marks")
   rank_env+=("A6_MARK_DIR=$state")
 fi
@@ -163,8 +163,6 @@ esac
 
 case "$launch" in
   mpiexec)
-    hosts_launcher "$flavor" "$launcher"
-    probe=("${hosts_job[@]}")
     hosts_launcher "$flavor" "$launcher" "${ranks[@]}" "${rank_env[@]}"
     job=("${hosts_job[@]}" @per-rank@ "$app")
     kind=$flavor
@@ -183,46 +181,10 @@ case "$launch" in
       export_flag=("--export=ALL,$(IFS=,; echo "${rank_env[*]}")")
     fi
     job=(env "${ranks[@]}" srun --mpi="$mpi" -N 2 -n 2 "${export_flag[@]}" @per-rank@ "$app")
-    probe=(srun --mpi=none -N 2 -n 2)
     kind=slurm
     ;;
   *) echo "two_hosts.sh: unknown launch $launch" >&2; exit 2 ;;
 esac
-
-# Where the ranks run: the same launch with a command that prints each rank's
-# host and the CPUs it may run on, which must be its host's own CPU; Open
-# MPI's report of its binding must name two different cores too.
-# Each rank writes its line to a file of its own, so nothing depends on the
-# launcher forwarding the output of a program that ends at once.
-report=$(timeout 60 $(host_prefix 0) "${probe[@]}" /bin/sh -c \
-  'echo "placement: $(hostname) cpus $(sed -n "s/^Cpus_allowed_list:[[:space:]]*//p" /proc/self/status)" >"$0/placement.$(hostname)"' \
-  "$state" 2>&1)
-probe_rc=$?
-placement=$(cat "$state"/placement.* 2>/dev/null; grep -E 'MCW rank [0-9]+ (bound|not bound)' <<<"$report")
-echo "$placement"
-if [ "$probe_rc" -ne 0 ]; then
-  echo "FAIL: the placement probe ended with status $probe_rc:"
-  sed 's/^/    /' <<<"$report"
-  exit 1
-fi
-read -r -a host_cpu <<<"$(host_cpus)"
-for h in 0 1; do
-  if ! grep -qx "placement: ${hosts[$h]} cpus ${host_cpu[$h]}" <<<"$placement"; then
-    echo "FAIL: the rank on ${hosts[$h]} may not run on that host's CPU ${host_cpu[$h]} alone:"
-    sed 's/^/    /' <<<"$placement"
-    exit 1
-  fi
-done
-if [ "$launch" = mpiexec ] && [ "$flavor" = openmpi ]; then
-  bound=$(sed -n 's/.*MCW rank \([01]\) bound to .*core \([0-9]*\)\[.*/\1 \2/p' <<<"$placement" | sort)
-  if [ "$(wc -l <<<"$bound")" -ne 2 ] ||
-     { [ "${host_cpu[0]}" != "${host_cpu[1]}" ] && [ "$(cut -d' ' -f2 <<<"$bound" | sort -u | wc -l)" -ne 2 ]; }; then
-    echo "FAIL: Open MPI does not report its two ranks bound to two different cores:"
-    sed 's/^/    /' <<<"$placement"
-    exit 1
-  fi
-fi
-[ "${host_cpu[0]}" != "${host_cpu[1]}" ] || echo "placement: one CPU for both hosts, all this test may use"
 
 judge=(--flavor "$kind" --np 2 --outdir "$outdir" --timeout "${A6_JOB_TIMEOUT:-60}"
        --stdout "0=$expected/send_column.rank0" --stdout "1=$expected/send_column.rank1")
@@ -279,15 +241,41 @@ if [ -n "$cut" ]; then
   exit 0
 fi
 
-"$tools/run_job.sh" "${judge[@]}" -- $(host_prefix 0) "${job[@]}" | tee "$state/judge.log"
+"$tools/run_job.sh" "${judge[@]}" -- $(host_prefix 0) "${job[@]}" 2>&1 | tee "$state/judge.log"
 rc=${PIPESTATUS[0]}
 
 # MPICH's hang in MPI_Finalize, told apart by the judge: skipped, never passed.
 [ "$rc" -eq 77 ] && exit 77
 
+# Where the ranks ran, as each said on its way into MPI_Finalize: on its
+# host's own CPU; and Open MPI's report of its binding names two different
+# cores.
+failures=0
+if [ -n "$marks" ]; then
+  read -r -a host_cpu <<<"$(host_cpus)"
+  for h in 0 1; do
+    if cat "$state"/finalize.*.entered 2>/dev/null | grep -qx "host ${hosts[$h]} cpus ${host_cpu[$h]}"; then
+      echo "placement: the rank on ${hosts[$h]} ran on its CPU ${host_cpu[$h]} alone"
+    else
+      echo "FAIL: no rank ran on ${hosts[$h]}'s CPU ${host_cpu[$h]} alone; the ranks said:"
+      cat "$state"/finalize.*.entered 2>/dev/null | sed 's/^/    /'
+      failures=$((failures + 1))
+    fi
+  done
+  if [ "$launch" = mpiexec ] && [ "$flavor" = openmpi ] && [ "${host_cpu[0]}" != "${host_cpu[1]}" ]; then
+    bound=$(sed -n 's/.*MCW rank [01] bound to .*core \([0-9]*\)\[.*/\1/p' "$state/judge.log" | sort -u)
+    if [ "$(wc -w <<<"$bound")" -eq 2 ]; then
+      echo "placement: Open MPI bound its ranks to cores $(echo $bound)"
+    else
+      echo "FAIL: Open MPI does not report its two ranks bound to two different cores:"
+      grep 'MCW rank' "$state/judge.log" | sed 's/^/    /'
+      failures=$((failures + 1))
+    fi
+  fi
+fi
+
 after=($(link_bytes 0) $(link_bytes 1))
 echo "a6link bytes during the job, the launcher's own included: ${hosts[0]} $((after[0] - before[0])), ${hosts[1]} $((after[1] - before[1]))"
-failures=0
 for h in 0 1; do
   if [ "$((after[h] - before[h]))" -le 0 ]; then
     echo "FAIL: a6link on ${hosts[$h]} carried nothing"

@@ -1,6 +1,6 @@
 // Every rank talks to the others (a barrier and an allreduce), checks the sum
 // and finalizes. Over UCX's TCP transport MPICH 4.0.2 then hangs inside
-// MPI_Finalize from about five ranks on, each rank's check line printed;
+// MPI_Finalize from about five ranks on (in most runs), each rank's check line printed;
 // the tests show that hang without the workaround and its end with it.
 #include <mpi.h>
 
