@@ -13,26 +13,59 @@
 #     others' (on a loaded machine a round trip itself can take milliseconds),
 #     no other carries the delay, every ratio over METHOD is below 1, every
 #     ratio of METHOD above, and the verdict never names it;
-#   - with --noisy METHOD: METHOD and every ratio of it are marked noisy.
+#   - the datatype guidelines block lists, per shape and reference, exactly
+#     the datatype methods slower than it in every repetition; where the CSV
+#     has that ratio (vector against pack and manual), with its median; with
+#     --delayed, a delayed datatype method is listed against every reference
+#     and a delayed reference has no method listed against it;
+#   - the verdict names ways to move a column only, never the contiguous
+#     lower bound;
+#   - with --noisy METHOD: METHOD and every ratio of it are marked noisy;
+#   - the header warns that both ranks can only run on one core, and every
+#     CSV row marks it, exactly when --shared-core is given.
+# Only the first run's rows are checked.
 # usage: check_figures.sh CSV KIND OUTDIR SHAPE... [--delayed METHOD US] [--noisy METHOD]
+#                         [--shared-core]
 # KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
 source "$(dirname "$0")/output.sh"
 bench_output "$1" "$2" "$3"
 shift 3
-shapes=() delayed="" delay=0 noisy=""
+shapes=() delayed="" delay=0 noisy="" shared=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --delayed) delayed=$2 delay=$3; shift 3 ;;
     --noisy) noisy=$2; shift 2 ;;
+    --shared-core) shared=1; shift ;;
     *) shapes+=("$1"); shift ;;
   esac
 done
-header="run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions"
+header="run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core"
+quantities=$((${#methods[@]} + ${#ratios[@]}))
 
 [ "$(head -n1 "$csv")" = "$header" ] || fail "CSV header is '$(head -n1 "$csv")'"
-rows=$(($(wc -l <"$csv") - 1))
-[ "$rows" -eq $((${#shapes[@]} * 9)) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"
+rows=$(awk -F, '$1 == 1' "$csv" | wc -l)
+[ "$rows" -eq $((${#shapes[@]} * quantities)) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"
+marked=$(awk -F, 'NR > 1 && $12 != 0' "$csv" | wc -l)
+warned=$(grep -c '^# WARNING: both ranks can only run on one core' "$table")
+if [ "$shared" -eq 1 ]; then
+  [ "$warned" -eq 1 ] || fail "the header does not warn that both ranks share one core"
+  [ "$marked" -eq $(($(wc -l <"$csv") - 1)) ] || fail "only $marked CSV rows mark the shared core"
+else
+  [ "$warned" -eq 0 ] || fail "the header warns of a shared core: $(grep '^# WARNING' "$table")"
+  [ "$marked" -eq 0 ] || fail "$marked CSV rows mark a shared core"
+fi
+guidelines=$(sed -n '/^# datatype guidelines/,/^# done/p' "$table")
+[ -n "$guidelines" ] || fail "no datatype guidelines block"
+
+# listed SHAPE REFERENCE: the datatype methods the block lists as slower than
+# REFERENCE at SHAPE, "name ratio" a line.
+listed() {
+  awk -v s="$1" -v r="$2" '$1 == "#" && $2 == s && $3 == "slower" && $5 == r ":" {
+    sub(/^.*: /, ""); n = split($0, items, ", ");
+    for (k = 1; k <= n; k++) { split(items[k], w, " "); sub(/x$/, "", w[2]); print w[1], w[2] } }' \
+    <<<"$guidelines"
+}
 
 value() {  # value SHAPE QUANTITY FIELD: a field of the CSV row (median 6, noisy 9)
   awk -F, -v s="$1" -v q="$2" -v f="$3" '$1 == 1 && $2 "x" $3 == s && $5 == q { print $f }' "$csv"
@@ -71,13 +104,14 @@ for shape in "${shapes[@]}"; do
     fi
     column=$((column + 1))
   done
-  verdict="${fields[*]:11}"
+  verdict="${fields[*]:$((2 + quantities))}"
+  for name in $verdict; do
+    [ "$name" = "~" ] || [[ " ${candidates[*]} " == *" $name "* ]] ||
+      fail "$shape: the verdict '$verdict' names $name, no way to move a column"
+  done
 
   for quantity in "${ratios[@]}"; do
-    case "$quantity" in
-      per-call/vector) num=vector-per-call den=vector ;;
-      *) num=${quantity%/*} den=${quantity#*/} ;;
-    esac
+    read -r num den <<<"$(ratio_methods "$quantity")"
     reported=$(value "$shape" "$quantity" 6)
     # Each repetition's ratio lies between the numerator's smallest over the
     # denominator's largest and the other way round, so the ratio's own
@@ -106,7 +140,8 @@ for shape in "${shapes[@]}"; do
     for other in "${methods[@]}"; do
       [ "$other" = "$delayed" ] || others+=("$(value "$shape" "$other" 6)")
     done
-    base=$(printf '%s\n' "${others[@]}" | sort -g | awk '{ v[NR] = $1 } END { print (v[2] + v[3]) / 2 }')
+    base=$(printf '%s\n' "${others[@]}" | sort -g |
+           awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }')
     extra=$(awk -v g="$got" -v b="$base" 'BEGIN { print g - b }')
     # A halved or doubled delay is far outside.
     { above "$extra" "$(awk -v h="$half" 'BEGIN { print 0.75 * h }')" &&
@@ -125,6 +160,36 @@ for shape in "${shapes[@]}"; do
   if [ -n "$noisy" ]; then
     [ "$(value "$shape" "$noisy" 9)" = 1 ] || fail "$shape: $noisy is not marked noisy"
   fi
+
+  for reference in "${references[@]}"; do
+    list=$(listed "$shape" "$reference")
+    # Vector's ratios to both references are in the CSV: listed exactly when
+    # slower in every repetition, at the CSV's median.
+    quantity=vector/$reference
+    shown=$(awk '$1 == "vector" { print $2 }' <<<"$list")
+    if above "$(value "$shape" "$quantity" 7)" 1; then
+      if [ -z "$shown" ]; then
+        fail "$shape: vector is slower than $reference in every repetition, not listed"
+      elif ! awk -v a="$shown" -v b="$(value "$shape" "$quantity" 6)" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.0051 || d <= 0.00001 * b) }'; then
+        fail "$shape: vector listed as ${shown}x $reference, the CSV's $quantity is $(value "$shape" "$quantity" 6)"
+      fi
+    elif [ -n "$shown" ]; then
+      fail "$shape: vector listed as slower than $reference, though not in every repetition"
+    fi
+    while read -r name ratio; do
+      [ -n "$name" ] || continue
+      [[ " ${datatypes[*]} " == *" $name "* ]] || fail "$shape: $name, no datatype method, listed against $reference"
+      # Above 1 in every repetition, so at least 1.00 as printed.
+      awk -v r="$ratio" 'BEGIN { exit !(r >= 1) }' || fail "$shape: $name listed as ${ratio}x $reference"
+    done <<<"$list"
+    if [ -n "$delayed" ]; then
+      if [ "$delayed" = "$reference" ] && [ -n "$list" ]; then
+        fail "$shape: methods listed as slower than the delayed $reference: $(echo $list)"
+      elif [[ " ${datatypes[*]} " == *" $delayed "* ]] && ! grep -q "^$delayed " <<<"$list"; then
+        fail "$shape: the delayed $delayed is not listed as slower than $reference"
+      fi
+    fi
+  done
 done
 [ "$failures" -eq 0 ] || exit 1
 echo "figures of ${shapes[*]}: table and CSV agree${delayed:+, $delayed delayed by $delay us}${noisy:+, $noisy noisy}"

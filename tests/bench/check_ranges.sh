@@ -35,7 +35,7 @@ for shape in "$@"; do
   # The verdict: the leader of every run's row, then each method tied with it
   # in any run, in order of appearance; differs when the leaders differ.
   shown="${fields[*]:$((${#ratios[@]} + 1))}"
-  agreed=$(sed -n '/^# run 1 of/,/^# reproducibility/p' "$table" | awk -v s="$shape" -v first=12 '
+  agreed=$(sed -n '/^# run 1 of/,/^# reproducibility/p' "$table" | awk -v s="$shape" -v first=$((${#methods[@]} + ${#ratios[@]} + 3)) '
     $1 == s { v = $first; for (i = first + 1; i <= NF; i++) v = v " " $i
               n = split(v, names, / ~ /)
               if (runs++ == 0) leader = names[1]; else if (names[1] != leader) differs = 1

@@ -1,8 +1,26 @@
 # Sourced by the checks of column_bench's output: the quantities it reports,
 # in the order of the table's columns, and where a run's CSV and table are.
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/per_rank.sh"
-methods=(vector-per-call vector pack manual contiguous)
-ratios=(vector/manual vector/pack vector/contiguous per-call/vector)
+methods=(vector-per-call vector hvector subarray indexed-block pack manual contiguous)
+ratios=(vector/manual vector/pack vector/contiguous per-call/vector hvector/vector
+        subarray/vector indexed/vector)
+# The ways to move a column, among which the verdict names the fastest: all
+# but the contiguous lower bound, which moves no column.
+candidates=(vector-per-call vector hvector subarray indexed-block pack manual)
+# The methods moved by a derived datatype, held to the datatype guidelines
+# against these references.
+datatypes=(vector-per-call vector hvector subarray indexed-block)
+references=(pack manual)
+
+# ratio_methods RATIO: its numerator and denominator, by method name.
+ratio_methods() {
+  local num=${1%/*} den=${1#*/}
+  case "$num" in
+    per-call) num=vector-per-call ;;
+    indexed) num=indexed-block ;;
+  esac
+  echo "$num $den"
+}
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 

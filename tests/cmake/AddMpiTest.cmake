@@ -2,7 +2,7 @@
 #              [ARGS arg ...] [STDOUT rank=file ...] [STDOUT_HAS rank=regex ...]
 #              [STDERR_HAS rank=text ...]
 #              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
-#              [WRAPPER command ...] [MEMCHECK] [FINALIZE_HANG_RULE]
+#              [WRAPPER command ...] [MEMCHECK] [PRELOAD library ...] [FINALIZE_HANG_RULE]
 #              [SRUN [SRUN_MPI plugin] | SBATCH script]
 #              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds]
 #               | EXPECT_SKIPPED regex [SKIP_TRIES k]]
@@ -17,10 +17,11 @@
 # print exactly the file given for it (or lines matching each STDOUT_HAS
 # regex), every other rank nothing at all.
 # MEMCHECK runs every rank under valgrind and requires clean logs.
-# FINALIZE_HANG_RULE, for MPICH jobs over UCX's TCP transport, preloads the
-# shim that marks each rank's way through MPI_Finalize (after any preload of
-# RANK_ENV) and has the judge report the library's hang there as skipped,
-# never passed (run_job.sh --finalize-marks).
+# PRELOAD adds libraries to the ranks' LD_PRELOAD, after any that RANK_ENV
+# sets. FINALIZE_HANG_RULE, for MPICH jobs over UCX's TCP transport, preloads
+# the shim that marks each rank's way through MPI_Finalize, last, and has the
+# judge report the library's hang there as skipped, never passed
+# (run_job.sh --finalize-marks).
 # SRUN starts the job with Slurm's srun instead, on a one-node cluster the
 # test starts and stops itself (tests/slurm/on_cluster.sh):
 #   srun --mpi=<plugin> -n n --overcommit @per-rank@ PREFLAGS WRAPPER target ARGS
@@ -91,7 +92,7 @@ set(A6_SLURM_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../slurm)
 
 function(add_mpi_test)
   cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN;FINALIZE_HANG_RULE" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH;EXPECT_SKIPPED;SKIP_TRIES"
-                        "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS;EXPECT_REJECTED")
+                        "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS;EXPECT_REJECTED;PRELOAD")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
   endif()
@@ -101,18 +102,23 @@ function(add_mpi_test)
 
   set(outdir ${CMAKE_CURRENT_BINARY_DIR}/rank-output/${arg_NAME})
   set(marks)
+  set(preloads ${arg_PRELOAD})
   if(arg_FINALIZE_HANG_RULE)
-    set(preload $<TARGET_FILE:finalize_marks>)
+    list(APPEND preloads $<TARGET_FILE:finalize_marks>)
+    list(APPEND arg_RANK_ENV A6_MARK_DIR=${outdir})
+    set(marks --finalize-marks ${outdir})
+  endif()
+  if(preloads)
     set(kept)
     foreach(assignment IN LISTS arg_RANK_ENV)
       if(assignment MATCHES "^LD_PRELOAD=(.*)$")
-        set(preload "${CMAKE_MATCH_1}:${preload}")
+        list(PREPEND preloads "${CMAKE_MATCH_1}")
       else()
         list(APPEND kept ${assignment})
       endif()
     endforeach()
-    set(arg_RANK_ENV ${kept} LD_PRELOAD=${preload} A6_MARK_DIR=${outdir})
-    set(marks --finalize-marks ${outdir})
+    list(JOIN preloads ":" preload)
+    set(arg_RANK_ENV ${kept} LD_PRELOAD=${preload})
   endif()
   a6_rank_env_flags(rank_env ${arg_RANK_ENV})
 

@@ -1,12 +1,18 @@
 // Profiling-interface shim that corrupts what one rank receives: on rank
-// A6_CORRUPT_RANK, every receive with tag A6_CORRUPT_TAG gets 1 added to
-// the first double of its buffer once it completes. column_bench must stop
-// with the element that is wrong, never report a figure.
+// A6_CORRUPT_RANK, every receive with tag A6_CORRUPT_TAG gets 1 added, once
+// it completes, to one double of what the receive covers:
+//   A6_CORRUPT_WHERE=first   (default) the first double of its buffer
+//   A6_CORRUPT_WHERE=last    the last double its datatype reaches
+//   A6_CORRUPT_WHERE=beyond  the double two past that one: outside what
+//                            the receive may write
+// column_bench must stop with the element that is wrong, never report a
+// figure.
 #include <mpi.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -15,7 +21,26 @@ int setting(const char* name) {
     return text != nullptr ? std::atoi(text) : -1;
 }
 
-std::map<MPI_Request, void*> pending;  // receives to corrupt, by request
+// The address of the double to corrupt in a receive of count datatypes at buf.
+char* target(void* buf, int count, MPI_Datatype datatype) {
+    const char* where = std::getenv("A6_CORRUPT_WHERE");
+    const std::string place = where != nullptr ? where : "first";
+    char* base = static_cast<char*>(buf);
+    if (place == "first") {
+        return base;
+    }
+    MPI_Aint lb = 0;
+    MPI_Aint extent = 0;
+    MPI_Aint trueLb = 0;
+    MPI_Aint trueExtent = 0;
+    PMPI_Type_get_extent(datatype, &lb, &extent);
+    PMPI_Type_get_true_extent(datatype, &trueLb, &trueExtent);
+    char* last = base + (count - 1) * extent + trueLb + trueExtent -
+                 static_cast<MPI_Aint>(sizeof(double));
+    return place == "beyond" ? last + 2 * sizeof(double) : last;
+}
+
+std::map<MPI_Request, char*> pending;  // receives to corrupt, by request
 
 }  // namespace
 
@@ -25,7 +50,7 @@ extern "C" int MPI_Irecv(void* buf, int count, MPI_Datatype datatype, int source
     int rank = 0;
     PMPI_Comm_rank(MPI_COMM_WORLD, &rank);
     if (rank == setting("A6_CORRUPT_RANK") && tag == setting("A6_CORRUPT_TAG")) {
-        pending[*request] = buf;
+        pending[*request] = target(buf, count, datatype);
     }
     return result;
 }
@@ -35,10 +60,10 @@ extern "C" int MPI_Wait(MPI_Request* request, MPI_Status* status) {
     const int result = PMPI_Wait(request, status);
     const auto it = pending.find(waited);
     if (it != pending.end()) {
-        double first = 0;
-        std::memcpy(&first, it->second, sizeof first);
-        first += 1;
-        std::memcpy(it->second, &first, sizeof first);
+        double value = 0;
+        std::memcpy(&value, it->second, sizeof value);
+        value += 1;
+        std::memcpy(it->second, &value, sizeof value);
         pending.erase(it);
     }
     return result;

@@ -51,7 +51,20 @@ TEST(Options, ShapesOrdersAndSettings) {
     EXPECT_EQ(p.options.repetitions, 3);
     EXPECT_EQ(p.options.runs, 4);
     EXPECT_EQ(p.options.csv, "out.csv");
+    EXPECT_FALSE(p.options.allowSharedCore);
+    EXPECT_TRUE(parse({"--allow-shared-core"}).options.allowSharedCore);
     EXPECT_NE(parse({"--help"}).help, "");
+}
+
+// The largest order is a shape like any other, in each way of asking for it.
+TEST(Options, TheLargestOrderIsAccepted) {
+    const std::string largest = std::to_string(bench::kMaxOrder);
+    EXPECT_EQ(shapesOf(parse({"--shapes", largest + "x3,3x" + largest})),
+              largest + "x3,3x" + largest);
+    EXPECT_EQ(shapesOf(parse({"--orders", largest})), largest + "x" + largest);
+    const bench::Parsed p = parse({"--max-order", largest});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.shapes.back().rows, bench::kMaxOrder);
 }
 
 struct Bad {
@@ -93,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--runs", "0"}, "--runs: Value 0 not in range 1 to 20"},
         Bad{{"--warmup", "-1"}, "--warmup: Value -1 not in range 0 to 100000000"},
         Bad{{"--orders", "3", "--max-order", "8"}, "--orders excludes --max-order"},
-        Bad{{"--shapes", "3x3", "--orders", "3"}, "--orders excludes --shapes"}));
+        Bad{{"--shapes", "3x3", "--orders", "3"}, "--orders excludes --shapes"},
+        Bad{{"--shapes", "3x3", "--max-order", "8"}, "--max-order excludes --shapes"},
+        Bad{{"--max-order", "8", "--shapes", "3x3"}, "--max-order excludes --shapes"},
+        Bad{{"--shapes", "32769x3"}, "--shapes: '32769x3' is no shape ROWSxCOLS, each 1 to 32768"}));
 
 }  // namespace

@@ -43,7 +43,15 @@ INSTANTIATE_TEST_SUITE_P(
                       Summary{{10.0, 11.0, 10.5, 10.2}, 10.35, 10.0, 11.0, false},
                       Summary{{10.0, 12.5}, 11.25, 10.0, 12.5, false},          // 22% spread
                       Summary{{10.0, 13.0}, 11.5, 10.0, 13.0, true},            // 26%
+                      // 22% of the median; of the smallest it would be 28%
+                      Summary{{12.8, 10.0, 12.5}, 12.5, 10.0, 12.8, false},
                       Summary{{5.0, 5.0, 100.0}, 5.0, 5.0, 100.0, true}));
+
+// The spread is of the median, not of the smallest or the largest sample.
+TEST(Summarise, SpreadIsOfTheMedian) {
+    EXPECT_DOUBLE_EQ(summarise({10.0, 12.5, 12.8}, 0.25).spread(), 2.8 / 12.5);
+    EXPECT_DOUBLE_EQ(summarise({1.0, 2.0, 9.0}, 0.25).spread(), 8.0 / 2.0);
+}
 
 TEST(Summarise, RefusesNoSamples) {
     EXPECT_THROW(summarise({}, 0.25), std::invalid_argument);
