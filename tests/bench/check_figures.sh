@@ -55,7 +55,9 @@ else
   [ "$warned" -eq 0 ] || fail "the header warns of a shared core: $(grep '^# WARNING' "$table")"
   [ "$marked" -eq 0 ] || fail "$marked CSV rows mark a shared core"
 fi
-guidelines=$(sed -n '/^# datatype guidelines/,/^# done/p' "$table")
+# The first run's block: its heading and the lines that list violations.
+guidelines=$(awk '/^# datatype guidelines/ { if (seen++) exit; on = 1; print; next }
+                  on && /^# +[0-9]+x[0-9]+  slower than / { print; next } { on = 0 }' "$table")
 [ -n "$guidelines" ] || fail "no datatype guidelines block"
 
 # listed SHAPE REFERENCE: the datatype methods the block lists as slower than
@@ -167,13 +169,15 @@ for shape in "${shapes[@]}"; do
     # slower in every repetition, at the CSV's median.
     quantity=vector/$reference
     shown=$(awk '$1 == "vector" { print $2 }' <<<"$list")
-    if above "$(value "$shape" "$quantity" 7)" 1; then
+    smallest=$(value "$shape" "$quantity" 7)
+    # The CSV keeps six digits: a smallest ratio that shows as 1 may be either.
+    if above "$smallest" 1.00001; then
       if [ -z "$shown" ]; then
         fail "$shape: vector is slower than $reference in every repetition, not listed"
       elif ! awk -v a="$shown" -v b="$(value "$shape" "$quantity" 6)" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.0051 || d <= 0.00001 * b) }'; then
         fail "$shape: vector listed as ${shown}x $reference, the CSV's $quantity is $(value "$shape" "$quantity" 6)"
       fi
-    elif [ -n "$shown" ]; then
+    elif above 0.99999 "$smallest" && [ -n "$shown" ]; then
       fail "$shape: vector listed as slower than $reference, though not in every repetition"
     fi
     while read -r name ratio; do
