@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs column_bench across the two test hosts (tests/hosts/hosts.sh) over
 # TCP, once on a perfect link and once on one that delays every frame by
-# DELAY ms each way, for each MPI implementation. Needs root and the presets
-# built (scripts/test.sh).
+# DELAY ms each way, for each MPI implementation. Each host runs on a CPU of
+# its own (hosts.sh), so the two ranks never share a core. Needs root and the
+# presets built (scripts/test.sh).
 # usage: scripts/bench-hosts.sh [--out DIR] [--delay MS] [--preset P]... [column_bench options]
 #   default: --out bench/results --delay 1, both presets, and
 #   --max-order 8192 --iterations 100 --warmup 5 --runs 3, so that a sweep
@@ -35,7 +36,9 @@ for preset in "${presets[@]}"; do
   [ -x "$bench" ] || { echo "bench-hosts.sh: $bench is not built" >&2; exit 1; }
   case "$preset" in
     openmpi) ranks=(OMPI_MCA_btl=self,tcp OMPI_MCA_btl_tcp_if_include=a6link) ;;
-    mpich) ranks=(UCX_TLS=self,tcp UCX_NET_DEVICES=a6link UCX_RESOLVE_REMOTE_EP_ID=on) ;;
+    # The workaround for MPICH's hang in MPI_Finalize over UCX's TCP transport.
+    mpich) ranks=(UCX_TLS=self,tcp UCX_NET_DEVICES=a6link
+                  "LD_PRELOAD=$PWD/build/$preset/workarounds/libucx_close_unblock.so") ;;
   esac
   for link in perfect delayed; do
     state=$(mktemp -d /tmp/a6-bench-hosts.XXXXXX)
