@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/mpi_library.hpp"
 #include "memory_guard.hpp"
 #include "options.hpp"
 #include "pingpong.hpp"
@@ -21,18 +22,6 @@
 namespace {
 
 using namespace bench;
-
-std::string libraryVersion() {
-    char version[MPI_MAX_LIBRARY_VERSION_STRING];
-    int length = 0;
-    MPI_Get_library_version(version, &length);
-    std::string text(version, static_cast<std::size_t>(length));
-    text = text.substr(0, text.find('\n'));
-    while (!text.empty() && (text.back() == ' ' || text.back() == ',' || text.back() == '\0')) {
-        text.pop_back();
-    }
-    return text;
-}
 
 // This rank's placement and the other rank's, in rank order on both.
 std::vector<Placement> exchangePlacements(int rank) {
@@ -143,7 +132,7 @@ int run(const Options& opt, int rank) {
 
     if (rank == 0) {
         Setting setting;
-        setting.library = libraryVersion();
+        setting.library = a6::libraryVersion();
         setting.ranks[0] = ranks[0];
         setting.ranks[1] = ranks[1];
         setting.sharedCore = sharedCore;

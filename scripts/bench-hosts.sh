@@ -54,7 +54,7 @@ for preset in "${presets[@]}"; do
     job=$!
     tail -f --pid="$job" "$name.txt" &
     until ! kill -0 "$job" 2>/dev/null || grep -q '^# done in ' "$name.txt"; do sleep 1; done
-    for _ in $(seq 10); do kill -0 "$job" 2>/dev/null && sleep 1; done
+    for _ in $(seq 10); do kill -0 "$job" 2>/dev/null || break; sleep 1; done
     kill "$job" 2>/dev/null && echo "(the job hung after its last line and was ended)"
     wait "$job" 2>/dev/null || true
     hosts_remove

@@ -15,7 +15,14 @@ per_rank_flags() {
 # per_rank_file KIND DIR RANK stdout|stderr: the file those flags make.
 per_rank_file() {
   case "$1" in
-    openmpi) echo "$2/1/rank.$3/$4" ;;
+    openmpi)
+      # Open MPI pads the rank with zeros to the width of the largest one.
+      local dir candidate
+      dir="$2/1/rank.$3"
+      for candidate in "$2"/1/rank.*; do
+        [ -d "$candidate" ] && [ "$((10#${candidate##*.}))" -eq "$3" ] && dir=$candidate
+      done
+      echo "$dir/$4" ;;
     mpich | slurm) echo "$2/rank.$3.$4" ;;
     *) echo "per_rank.sh: unknown launcher kind $1" >&2; return 2 ;;
   esac

@@ -1,0 +1,207 @@
+// a6_halo_exchange: the halo exchange of a matrix of doubles over a P x Q
+// Cartesian grid of ranks, in every exchange mode (halo/modes.cpp) and every
+// way to describe the strided columns (halo/columns.cpp), each case checked
+// cell by cell on every rank (halo/check.cpp) and agreed over all of them.
+// Rank 0 prints one line per case in the check harness's words, then the
+// summary; the exit status says whether every case passed.
+#include <mpi.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/mpi_library.hpp"
+#include "halo/check.hpp"
+#include "halo/columns.hpp"
+#include "halo/grid.hpp"
+#include "halo/modes.hpp"
+#include "halo/options.hpp"
+#include "harness/harness.hpp"
+
+namespace {
+
+using namespace halo;
+
+constexpr int kIterations = 2;  // fresh values each time, so a stale request shows
+constexpr int kReport = 1024;   // bytes of one rank's report
+
+// The first report of any rank, in rank order, on rank 0; empty for none.
+std::string agreedReport(const std::string& mine, MPI_Comm comm) {
+    int rank = 0;
+    int size = 0;
+    MPI_Comm_rank(comm, &rank);
+    MPI_Comm_size(comm, &size);
+    char text[kReport] = {};
+    std::strncpy(text, mine.c_str(), kReport - 1);
+    std::vector<char> all(rank == 0 ? static_cast<std::size_t>(size) * kReport : 0);
+    MPI_Gather(text, kReport, MPI_CHAR, all.data(), kReport, MPI_CHAR, 0, comm);
+    if (rank == 0) {
+        for (int r = 0; r < size; ++r) {
+            const char* report = &all[static_cast<std::size_t>(r) * kReport];
+            if (report[0] != '\0') {
+                return report;
+            }
+        }
+    }
+    return "";
+}
+
+// One case: the exchange made, run twice over fresh values, every cell checked.
+// Returns what went wrong, on rank 0; empty when nothing did.
+std::string runCase(const Mode& mode, const Column& column, const Layout& layout,
+                    const Grid& grid, MPI_Comm cart) {
+    int rank = 0;
+    MPI_Comm_rank(cart, &rank);
+    HPC::Matrix block(layout.height(), layout.width());
+    fill(block, layout, grid, rank, 0);
+    Plan plan(column, layout, block);
+    Context context{cart, {}, plan, block};
+    MPI_Cart_shift(cart, 0, 1, &context.neighbours[kNorth], &context.neighbours[kSouth]);
+    MPI_Cart_shift(cart, 1, 1, &context.neighbours[kWest], &context.neighbours[kEast]);
+
+    std::string why;
+    std::unique_ptr<Exchange> exchange = mode.make(context, why);
+    if (!exchange) {
+        return agreedReport(rank == 0 ? "could not run: " + why : "", cart);
+    }
+    std::string wrong;
+    for (int iteration = 0; iteration < kIterations && wrong.empty(); ++iteration) {
+        fill(block, layout, grid, rank, iteration);
+        exchange->run();
+        wrong = agreedReport(firstWrongCell(block, layout, grid, rank, iteration), cart);
+        int stop = wrong.empty() ? 0 : 1;
+        MPI_Bcast(&stop, 1, MPI_INT, 0, cart);
+        if (stop != 0 && rank != 0) {
+            wrong = "stop";
+        }
+    }
+    exchange.reset();
+    return rank == 0 ? wrong : "";
+}
+
+template <typename Entry>
+std::vector<const Entry*> chosen(const std::vector<std::string>& names, const Entry* table,
+                                 std::size_t count, const Entry* (*find)(const char*)) {
+    std::vector<const Entry*> entries;
+    if (names.empty()) {
+        for (std::size_t k = 0; k < count; ++k) {
+            entries.push_back(&table[k]);
+        }
+    } else {
+        for (const std::string& name : names) {
+            entries.push_back(find(name.c_str()));
+        }
+    }
+    return entries;
+}
+
+void printList() {
+    std::cout << "modes:\n";
+    for (std::size_t i = 0; i < kModeCount; ++i) {
+            const Mode& m = kModes[i];
+        std::cout << "  " << m.name << std::string(16 - std::strlen(m.name), ' ') << m.text
+                  << (m.missing != nullptr ? std::string(" (") + m.missing + ")" : "") << "\n";
+    }
+    std::cout << "column descriptions:\n";
+    for (std::size_t i = 0; i < kColumnCount; ++i) {
+            const Column& c = kColumns[i];
+        std::cout << "  " << c.name << std::string(16 - std::strlen(c.name), ' ') << c.text
+                  << "\n";
+    }
+    std::cout << "left out:\n";
+    for (std::size_t i = 0; i < kModeCount; ++i) {
+            const Mode& m = kModes[i];
+        for (std::size_t i = 0; i < kColumnCount; ++i) {
+            const Column& c = kColumns[i];
+            if (const char* why = leftOut(m, c)) {
+                std::cout << "  " << m.name << " with " << c.name << ": " << why << "\n";
+            }
+        }
+    }
+    std::cout << std::flush;
+}
+
+int run(const Options& opt, int size) {
+    int rank = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    int dims[2] = {opt.grid[0], opt.grid[1]};
+    if (dims[0] == 0) {
+        MPI_Dims_create(size, 2, dims);
+    }
+    const Grid grid{{dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
+    const Layout layout{opt.block[0], opt.block[1], opt.ghost, kMargin};
+    if (static_cast<long>(layout.rows) * dims[0] > kMaxGlobal ||
+        static_cast<long>(layout.cols) * dims[1] > kMaxGlobal) {
+        if (rank == 0) {
+            std::cerr << "a6_halo_exchange: the global matrix would have more than " << kMaxGlobal
+                      << " rows or columns, more than its values can name (see --help)"
+                      << std::endl;
+        }
+        return 2;
+    }
+    MPI_Comm cart;
+    const int periods[2] = {opt.periodic[0] ? 1 : 0, opt.periodic[1] ? 1 : 0};
+    MPI_Cart_create(MPI_COMM_WORLD, 2, dims, periods, 0, &cart);
+
+    if (rank == 0) {
+        std::cout << "# MPI library: " << a6::libraryVersion() << "\n"
+                  << "# a6_halo_exchange: grid " << dims[0] << "x" << dims[1] << ", periodic "
+                  << periods[0] << "," << periods[1] << ", block " << layout.rows << "x"
+                  << layout.cols << ", ghost " << layout.ghost << ", " << kIterations
+                  << " iterations per case" << std::endl;
+    }
+    int failed = 0;
+    for (const Mode* mode : chosen(opt.modes, kModes, kModeCount, findMode)) {
+        for (const Column* column : chosen(opt.types, kColumns, kColumnCount, findColumn)) {
+            const std::string name = std::string(mode->name) + " " + column->name;
+            if (mode->missing != nullptr || leftOut(*mode, *column) != nullptr) {
+                if (rank == 0) {
+                    std::cout << "# " << name << ": "
+                              << (mode->missing != nullptr ? mode->missing : "left out, see --list")
+                              << std::endl;
+                }
+                continue;
+            }
+            const std::string wrong = runCase(*mode, *column, layout, grid, cart);
+            if (rank == 0) {
+                check(name + ": " + (wrong.empty() ? "exact" : wrong), name + ": exact");
+                failed += wrong.empty() ? 0 : 1;
+            }
+        }
+    }
+    MPI_Comm_free(&cart);
+    MPI_Bcast(&failed, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    return failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    MPI_Init(&argc, &argv);
+    int rank = 0;
+    int size = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+
+    const Parsed parsed = parseOptions(argc, argv, size);
+    int status = 0;
+    if (!parsed.help.empty()) {
+        if (rank == 0) {
+            std::cout << parsed.help;
+        }
+    } else if (!parsed.error.empty()) {
+        if (rank == 0) {
+            std::cerr << "a6_halo_exchange: " << parsed.error << " (see --help)" << std::endl;
+        }
+        status = 2;
+    } else if (parsed.options.list) {
+        if (rank == 0) {
+            printList();
+        }
+    } else {
+        status = run(parsed.options, size);
+    }
+    MPI_Finalize();
+    return status;
+}

@@ -1,0 +1,86 @@
+// The ways to describe the east and west halos, the strided columns, one
+// entry each, and the plan that turns one of them into what each MPI call of
+// an exchange moves. The north and south halos are rows: contiguous runs for
+// a ghost width of 1, a vector of ghost rows for more, whatever the column
+// description. Adding a description is adding an entry to kColumns.
+#pragma once
+
+#include <mpi.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "layout.hpp"
+#include "matrix/matrix.hpp"
+
+namespace halo {
+
+enum class Staging { kNone, kPack, kCopy };
+
+struct Column {
+    const char* name;
+    const char* text;
+    // The type and count that move one region of columns, created and
+    // committed; nullptr for a manual copy. The type addresses the region
+    // from its first element, or from the block's first one when fromBase.
+    MPI_Datatype (*describe)(const Layout&, const Region&, int& count);
+    bool fromBase;
+    Staging staging;  // packed or copied through a contiguous buffer first
+};
+
+extern const Column kColumns[];
+extern const std::size_t kColumnCount;
+
+// What one MPI call moves: count items of type from base.
+struct Transfer {
+    void* base = nullptr;
+    int count = 0;
+    MPI_Datatype type = MPI_DATATYPE_NULL;
+};
+
+// One column description applied to one block: per direction, what is sent
+// towards it and what is received from it, the staging buffers of pack and
+// copy, and the types it made, freed with it.
+class Plan {
+public:
+    Plan(const Column& column, const Layout& layout, HPC::Matrix& block);
+    ~Plan();
+    Plan(const Plan&) = delete;
+    Plan& operator=(const Plan&) = delete;
+
+    Transfer send[kDirections];
+    Transfer receive[kDirections];
+
+    // Before sending towards k: pack or copy its region into send[k]'s buffer.
+    void beforeSend(int k);
+    // After receiving from k: unpack or copy receive[k]'s buffer into its region.
+    void afterReceive(int k);
+    bool staged() const { return column_.staging != Staging::kNone; }
+    // Where receive[k] starts, in doubles from the block's first element: the
+    // target displacement of a put into a neighbour laid out alike.
+    MPI_Aint receiveOffset(int k) const;
+
+private:
+    struct Side {
+        Region region;
+        MPI_Datatype type = MPI_DATATYPE_NULL;  // the region's own type, for pack
+        int count = 0;
+        std::vector<double> doubles;  // copy staging
+        std::vector<char> packed;     // pack staging
+    };
+    void prepare(int k, bool sending);
+    Transfer& transfer(int k, bool sending) { return sending ? send[k] : receive[k]; }
+    Side& side(int k, bool sending) { return sending ? sends_[k] : receives_[k]; }
+
+    const Column& column_;
+    const Layout layout_;
+    HPC::Matrix& block_;
+    Side sends_[kDirections];
+    Side receives_[kDirections];
+    std::vector<MPI_Datatype> owned_;
+};
+
+// The column description of that name, or nullptr.
+const Column* findColumn(const char* name);
+
+}  // namespace halo

@@ -1,0 +1,68 @@
+#include "layout.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+namespace halo {
+
+namespace {
+
+constexpr double kIteration = 1e12;
+constexpr double kRow = 1e6;
+
+}  // namespace
+
+const char* directionName(int k) {
+    static const char* const names[kDirections] = {"north", "south", "west", "east"};
+    return names[k];
+}
+
+Region sendRegion(const Layout& l, int k) {
+    const int f = l.first();
+    switch (k) {
+        case kWest: return {f, f, l.rows, l.ghost};
+        case kEast: return {f, f + l.cols - l.ghost, l.rows, l.ghost};
+        case kNorth: return {f, f - l.ghost, l.ghost, l.cols + 2 * l.ghost};
+        default: return {f + l.rows - l.ghost, f - l.ghost, l.ghost, l.cols + 2 * l.ghost};
+    }
+}
+
+Region receiveRegion(const Layout& l, int k) {
+    const int f = l.first();
+    switch (k) {
+        case kWest: return {f, f - l.ghost, l.rows, l.ghost};
+        case kEast: return {f, f + l.cols, l.rows, l.ghost};
+        case kNorth: return {f - l.ghost, f - l.ghost, l.ghost, l.cols + 2 * l.ghost};
+        default: return {f + l.rows, f - l.ghost, l.ghost, l.cols + 2 * l.ghost};
+    }
+}
+
+double interiorValue(int iteration, int globalRow, int globalCol) {
+    return (iteration + 1) * kIteration + globalRow * kRow + globalCol;
+}
+
+double sentinel(int rank, int row, int col) {
+    return -((rank + 1) * kIteration + row * kRow + col);
+}
+
+const char* describeValue(double value, char* text, int size) {
+    const double magnitude = std::fabs(value);
+    const long long whole = static_cast<long long>(magnitude);
+    if (static_cast<double>(whole) != magnitude || whole < static_cast<long long>(kIteration)) {
+        std::snprintf(text, static_cast<std::size_t>(size), "%.17g", value);
+        return text;
+    }
+    const long long first = whole / static_cast<long long>(kIteration);
+    const long long row = whole % static_cast<long long>(kIteration) / static_cast<long long>(kRow);
+    const long long col = whole % static_cast<long long>(kRow);
+    if (value > 0) {
+        std::snprintf(text, static_cast<std::size_t>(size), "global (%lld, %lld) of iteration %lld",
+                      row, col, first - 1);
+    } else {
+        std::snprintf(text, static_cast<std::size_t>(size), "rank %lld's sentinel at local (%lld, %lld)",
+                      first - 1, row, col);
+    }
+    return text;
+}
+
+}  // namespace halo

@@ -1,0 +1,60 @@
+// One rank's block of the global matrix as a6_halo_exchange lays it out: the
+// interior (rows x cols of the global matrix), a ghost frame of width ghost
+// around it, and a guard margin of sentinels around that, all in one
+// row-major HPC::Matrix. The four directions, the regions each exchange
+// moves, and the values that name where a cell came from.
+#pragma once
+
+namespace halo {
+
+constexpr int kMargin = 2;           // the guard margin's width
+constexpr long kMaxGlobal = 999999;  // global rows and columns the values can name
+
+struct Layout {
+    int rows;    // interior rows
+    int cols;    // interior columns
+    int ghost;   // width of the ghost frame
+    int margin;  // width of the guard margin
+
+    int first() const { return ghost + margin; }  // index of the first interior row and column
+    int height() const { return rows + 2 * first(); }
+    int width() const { return cols + 2 * first(); }  // the leading dimension
+};
+
+// Neighbours in the order the standard gives a Cartesian topology's
+// neighbourhood (MPI-4.1, section 8.6): dimension by dimension, negative
+// direction first. Dimension 0 runs over the grid's rows of ranks.
+enum Direction { kNorth = 0, kSouth = 1, kWest = 2, kEast = 3 };
+constexpr int kDirections = 4;
+constexpr Direction opposite(int k) { return static_cast<Direction>(k ^ 1); }
+const char* directionName(int k);
+
+// The exchange runs in two phases: the columns over the interior rows first,
+// then the rows over the whole width, ghost columns included, so that the
+// corners arrive with the rows.
+constexpr int kColumnPhase[2] = {kWest, kEast};
+constexpr int kRowPhase[2] = {kNorth, kSouth};
+
+// A rectangle of the block's matrix.
+struct Region {
+    int row;
+    int col;
+    int rows;
+    int cols;
+};
+
+// What this rank sends towards direction k, and where what arrives from k lands.
+Region sendRegion(const Layout& l, int k);
+Region receiveRegion(const Layout& l, int k);
+
+// Interior values encode the iteration and the global row and column; the
+// sentinels of ghosts and margins, negative, the rank and local position, so
+// a cell that was never written differs from another rank's forwarded one.
+double interiorValue(int iteration, int globalRow, int globalCol);
+double sentinel(int rank, int row, int col);
+
+// What a value says of itself: "global (r, c) of iteration i", "rank r's
+// sentinel at local (i, j)", or the bare number.
+const char* describeValue(double value, char* text, int size);
+
+}  // namespace halo

@@ -1,0 +1,399 @@
+#include "modes.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#if !(MPI_VERSION >= 4)
+#include <mpi-ext.h>
+#endif
+
+namespace halo {
+
+namespace {
+
+// Each direction its own tag: what is sent towards direction k carries tag
+// k, so what arrives from direction k carries the tag of the opposite one.
+// With one shared tag, a periodic dimension of 1 or 2 ranks, where both
+// neighbours are one rank, could match either message to either receive.
+int tagTowards(int k) { return k; }
+int tagFrom(int k) { return opposite(k); }
+
+void stageSends(Context& c, const int (&phase)[2]) {
+    for (int k : phase) {
+        if (c.neighbours[k] != MPI_PROC_NULL) {
+            c.plan.beforeSend(k);
+        }
+    }
+}
+
+// Nothing arrives from MPI_PROC_NULL: that ghost keeps what it had.
+void finishReceives(Context& c, const int (&phase)[2]) {
+    for (int k : phase) {
+        if (c.neighbours[k] != MPI_PROC_NULL) {
+            c.plan.afterReceive(k);
+        }
+    }
+}
+
+// The exchange as the standard defines the neighbourhood collectives on a
+// Cartesian topology (MPI-4.1, section 8.6.2): per dimension, a sendrecv
+// towards the positive neighbour from the negative one, then the other way.
+class Sendrecv : public Exchange {
+public:
+    explicit Sendrecv(Context& c) : c_(c) {}
+    void run() override {
+        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
+            stageSends(c_, *phase);
+            const int negative = (*phase)[0];
+            const int positive = (*phase)[1];
+            move(positive, negative);
+            move(negative, positive);
+            finishReceives(c_, *phase);
+        }
+    }
+
+private:
+    void move(int towards, int from) {
+        const Transfer& s = c_.plan.send[towards];
+        const Transfer& r = c_.plan.receive[from];
+        MPI_Sendrecv(s.base, s.count, s.type, c_.neighbours[towards], tagTowards(towards), r.base,
+                     r.count, r.type, c_.neighbours[from], tagFrom(from), c_.cart,
+                     MPI_STATUS_IGNORE);
+    }
+    Context& c_;
+};
+
+class Nonblocking : public Exchange {
+public:
+    explicit Nonblocking(Context& c) : c_(c) {}
+    void run() override {
+        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
+            stageSends(c_, *phase);
+            MPI_Request requests[4];
+            int n = 0;
+            for (int k : *phase) {
+                const Transfer& r = c_.plan.receive[k];
+                MPI_Irecv(r.base, r.count, r.type, c_.neighbours[k], tagFrom(k), c_.cart,
+                          &requests[n++]);
+            }
+            for (int k : *phase) {
+                const Transfer& s = c_.plan.send[k];
+                MPI_Isend(s.base, s.count, s.type, c_.neighbours[k], tagTowards(k), c_.cart,
+                          &requests[n++]);
+            }
+            MPI_Waitall(n, requests, MPI_STATUSES_IGNORE);
+            finishReceives(c_, *phase);
+        }
+    }
+
+private:
+    Context& c_;
+};
+
+// Persistent requests, made once per case; none towards MPI_PROC_NULL (MPICH
+// 4.0.2 never completes a persistent collective made after one such request
+// was freed).
+class Persistent : public Exchange {
+public:
+    explicit Persistent(Context& c) : c_(c) {
+        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
+            std::vector<MPI_Request>& requests = phase == &kColumnPhase ? columns_ : rows_;
+            for (int k : *phase) {
+                if (c_.neighbours[k] == MPI_PROC_NULL) {
+                    continue;
+                }
+                const Transfer& r = c_.plan.receive[k];
+                requests.emplace_back();
+                MPI_Recv_init(r.base, r.count, r.type, c_.neighbours[k], tagFrom(k), c_.cart,
+                              &requests.back());
+                const Transfer& s = c_.plan.send[k];
+                requests.emplace_back();
+                MPI_Send_init(s.base, s.count, s.type, c_.neighbours[k], tagTowards(k), c_.cart,
+                              &requests.back());
+            }
+        }
+    }
+    ~Persistent() override {
+        for (auto* requests : {&columns_, &rows_}) {
+            for (MPI_Request& r : *requests) {
+                MPI_Request_free(&r);
+            }
+        }
+    }
+    void run() override {
+        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
+            std::vector<MPI_Request>& requests = phase == &kColumnPhase ? columns_ : rows_;
+            stageSends(c_, *phase);
+            if (requests.empty()) {
+                continue;  // no neighbour in this dimension
+            }
+            MPI_Startall(static_cast<int>(requests.size()), requests.data());
+            MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE);
+            finishReceives(c_, *phase);
+        }
+    }
+
+private:
+    Context& c_;
+    std::vector<MPI_Request> columns_;
+    std::vector<MPI_Request> rows_;
+};
+
+// The arguments of MPI_Neighbor_alltoallw for one phase: absolute addresses
+// from MPI_BOTTOM, nothing to or from the other phase's neighbours.
+struct Neighbourhood {
+    int sendCounts[kDirections] = {};
+    MPI_Aint sendDispls[kDirections] = {};
+    MPI_Datatype sendTypes[kDirections] = {MPI_DOUBLE, MPI_DOUBLE, MPI_DOUBLE, MPI_DOUBLE};
+    int receiveCounts[kDirections] = {};
+    MPI_Aint receiveDispls[kDirections] = {};
+    MPI_Datatype receiveTypes[kDirections] = {MPI_DOUBLE, MPI_DOUBLE, MPI_DOUBLE, MPI_DOUBLE};
+
+    Neighbourhood(const Plan& plan, const int (&phase)[2]) {
+        for (int k : phase) {
+            sendCounts[k] = plan.send[k].count;
+            MPI_Get_address(plan.send[k].base, &sendDispls[k]);
+            sendTypes[k] = plan.send[k].type;
+            receiveCounts[k] = plan.receive[k].count;
+            MPI_Get_address(plan.receive[k].base, &receiveDispls[k]);
+            receiveTypes[k] = plan.receive[k].type;
+        }
+    }
+};
+
+class NeighborBlocking : public Exchange {
+public:
+    explicit NeighborBlocking(Context& c) : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
+    void run() override {
+        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
+            const Neighbourhood& n = phase == &kColumnPhase ? columns_ : rows_;
+            stageSends(c_, *phase);
+            MPI_Neighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes, MPI_BOTTOM,
+                                   n.receiveCounts, n.receiveDispls, n.receiveTypes, c_.cart);
+            finishReceives(c_, *phase);
+        }
+    }
+
+private:
+    Context& c_;
+    Neighbourhood columns_;
+    Neighbourhood rows_;
+};
+
+class NeighborNonblocking : public Exchange {
+public:
+    explicit NeighborNonblocking(Context& c) : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
+    void run() override {
+        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
+            const Neighbourhood& n = phase == &kColumnPhase ? columns_ : rows_;
+            stageSends(c_, *phase);
+            MPI_Request request;
+            MPI_Ineighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
+                                    MPI_BOTTOM, n.receiveCounts, n.receiveDispls, n.receiveTypes,
+                                    c_.cart, &request);
+            MPI_Wait(&request, MPI_STATUS_IGNORE);
+            finishReceives(c_, *phase);
+        }
+    }
+
+private:
+    Context& c_;
+    Neighbourhood columns_;
+    Neighbourhood rows_;
+};
+
+#if MPI_VERSION >= 4
+#define A6_NEIGHBOR_ALLTOALLW_INIT MPI_Neighbor_alltoallw_init
+#elif defined(OMPI_HAVE_MPI_EXT_PCOLLREQ)
+#define A6_NEIGHBOR_ALLTOALLW_INIT MPIX_Neighbor_alltoallw_init
+#endif
+
+#ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+class NeighborPersistent : public Exchange {
+public:
+    explicit NeighborPersistent(Context& c) : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {
+        for (int p = 0; p < 2; ++p) {
+            const Neighbourhood& n = p == 0 ? columns_ : rows_;
+            A6_NEIGHBOR_ALLTOALLW_INIT(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
+                                       MPI_BOTTOM, n.receiveCounts, n.receiveDispls,
+                                       n.receiveTypes, c_.cart, MPI_INFO_NULL, &requests_[p]);
+        }
+    }
+    ~NeighborPersistent() override {
+        for (MPI_Request& r : requests_) {
+            MPI_Request_free(&r);
+        }
+    }
+    void run() override {
+        for (int p = 0; p < 2; ++p) {
+            const int(&phase)[2] = p == 0 ? kColumnPhase : kRowPhase;
+            stageSends(c_, phase);
+            MPI_Start(&requests_[p]);
+            MPI_Wait(&requests_[p], MPI_STATUS_IGNORE);
+            finishReceives(c_, phase);
+        }
+    }
+
+private:
+    Context& c_;
+    Neighbourhood columns_;
+    Neighbourhood rows_;
+    MPI_Request requests_[2] = {MPI_REQUEST_NULL, MPI_REQUEST_NULL};
+};
+#endif
+
+// One-sided: each rank puts its send regions straight into the neighbours'
+// receive regions of the opposite direction, in a window over the whole
+// block; the neighbours are laid out alike, so the target region is this
+// rank's own receive region's offset and type.
+class Put : public Exchange {
+public:
+    Put(Context& c, MPI_Win window, bool fence) : c_(c), window_(window), fence_(fence) {
+        if (!fence_) {
+            std::vector<int> ranks;
+            for (int n : c_.neighbours) {
+                if (n != MPI_PROC_NULL && std::find(ranks.begin(), ranks.end(), n) == ranks.end()) {
+                    ranks.push_back(n);
+                }
+            }
+            MPI_Group all;
+            MPI_Comm_group(c_.cart, &all);
+            MPI_Group_incl(all, static_cast<int>(ranks.size()), ranks.data(), &group_);
+            MPI_Group_free(&all);
+        }
+    }
+    ~Put() override {
+        if (group_ != MPI_GROUP_NULL) {
+            MPI_Group_free(&group_);
+        }
+        MPI_Win_free(&window_);
+    }
+    void run() override {
+        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
+            open();
+            for (int k : *phase) {
+                if (c_.neighbours[k] == MPI_PROC_NULL) {
+                    continue;
+                }
+                const Transfer& s = c_.plan.send[k];
+                const Transfer& target = c_.plan.receive[opposite(k)];
+                const MPI_Aint offset = c_.plan.receiveOffset(opposite(k));
+                MPI_Put(s.base, s.count, s.type, c_.neighbours[k], offset, target.count,
+                        target.type, window_);
+            }
+            close();
+        }
+    }
+
+private:
+    void open() {
+        if (fence_) {
+            MPI_Win_fence(0, window_);
+        } else {
+            MPI_Win_post(group_, 0, window_);
+            MPI_Win_start(group_, 0, window_);
+        }
+    }
+    void close() {
+        if (fence_) {
+            MPI_Win_fence(0, window_);
+        } else {
+            MPI_Win_complete(window_);
+            MPI_Win_wait(window_);
+        }
+    }
+    Context& c_;
+    MPI_Win window_;
+    bool fence_;
+    MPI_Group group_ = MPI_GROUP_NULL;
+};
+
+template <typename T>
+std::unique_ptr<Exchange> make(Context& c, std::string&) {
+    return std::make_unique<T>(c);
+}
+
+#ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+const char* const kNoPersistentNeighbor = nullptr;
+#else
+const char* const kNoPersistentNeighbor = "not in this library";
+std::unique_ptr<Exchange> makeNothing(Context&, std::string& why) {
+    why = "not in this library";
+    return nullptr;
+}
+#endif
+
+// The window over the whole block; a library that cannot make one says why,
+// which is a limit of its configuration, not a wrong halo.
+template <bool fence>
+std::unique_ptr<Exchange> makePut(Context& c, std::string& why) {
+    MPI_Comm_set_errhandler(c.cart, MPI_ERRORS_RETURN);
+    MPI_Win window = MPI_WIN_NULL;
+    const int result =
+        MPI_Win_create(&c.block(0, 0),
+                       static_cast<MPI_Aint>(c.block.dim1()) * c.block.dim2() *
+                           static_cast<MPI_Aint>(sizeof(double)),
+                       sizeof(double), MPI_INFO_NULL, c.cart, &window);
+    MPI_Comm_set_errhandler(c.cart, MPI_ERRORS_ARE_FATAL);
+    int ok = result == MPI_SUCCESS ? 1 : 0;
+    MPI_Allreduce(MPI_IN_PLACE, &ok, 1, MPI_INT, MPI_MIN, c.cart);
+    if (ok == 0) {
+        char text[MPI_MAX_ERROR_STRING] = "MPI_Win_create failed on another rank";
+        int length = 0;
+        if (result != MPI_SUCCESS) {
+            MPI_Error_string(result, text, &length);
+        }
+        why = std::string("MPI_Win_create failed (") + text +
+              "): a limit of this library's configuration, not a wrong halo";
+        return nullptr;
+    }
+    return std::make_unique<Put>(c, window, fence);
+}
+
+}  // namespace
+
+const Mode kModes[] = {
+    {"sendrecv", "MPI_Sendrecv per dimension and direction, as the standard defines the exchange",
+     nullptr, false, make<Sendrecv>},
+    {"isend", "MPI_Irecv and MPI_Isend per direction, MPI_Waitall", nullptr, false,
+     make<Nonblocking>},
+    {"persistent", "MPI_Recv_init and MPI_Send_init once per case, MPI_Startall, MPI_Waitall",
+     nullptr, false, make<Persistent>},
+    {"neighbor", "MPI_Neighbor_alltoallw on the Cartesian communicator, one call per phase",
+     nullptr, false, make<NeighborBlocking>},
+    {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false,
+     make<NeighborNonblocking>},
+#ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+    {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
+     kNoPersistentNeighbor, false, make<NeighborPersistent>},
+#else
+    {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
+     kNoPersistentNeighbor, false, makeNothing},
+#endif
+    {"put-fence", "MPI_Put into the neighbours' window between two MPI_Win_fence", nullptr, true,
+     makePut<true>},
+    {"put-pscw", "MPI_Put between MPI_Win_post/start and MPI_Win_complete/wait", nullptr, true,
+     makePut<false>},
+};
+const std::size_t kModeCount = sizeof kModes / sizeof kModes[0];
+
+const Mode* findMode(const char* name) {
+    for (std::size_t i = 0; i < kModeCount; ++i) {
+            const Mode& m = kModes[i];
+        if (std::strcmp(m.name, name) == 0) {
+            return &m;
+        }
+    }
+    return nullptr;
+}
+
+const char* leftOut(const Mode& mode, const Column& column) {
+    if (mode.oneSided && column.staging != Staging::kNone) {
+        return "a put moves described memory into the target's window; packed or copied "
+               "columns would need the target to unpack them after the epoch";
+    }
+    return nullptr;
+}
+
+}  // namespace halo
