@@ -123,12 +123,12 @@ Parsed parseOptions(int argc, char** argv, int processes) {
     }
     for (const std::string& name : opt.modes) {
         if (findMode(name.c_str()) == nullptr) {
-            return fail("--modes: no mode '" + name + "'; the modes are " + names(true));
+            return fail("--modes: no mode '" + name + "', the modes are " + names(true));
         }
     }
     for (const std::string& name : opt.types) {
         if (findColumn(name.c_str()) == nullptr) {
-            return fail("--types: no description '" + name + "'; the descriptions are " +
+            return fail("--types: no description '" + name + "', the descriptions are " +
                         names(false));
         }
     }
