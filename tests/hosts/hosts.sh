@@ -225,6 +225,7 @@ ns_members() {  # ns_members HOLDER_PID
     [ "$pid" = "$1" ] && continue
     [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" = "$ns" ] && echo "$pid"
   done
+  return 0
 }
 
 hosts_strays() {

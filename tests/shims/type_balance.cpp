@@ -35,6 +35,8 @@ int counted(int result) {
             int key = MPI_KEYVAL_INVALID;
             PMPI_Comm_create_keyval(MPI_COMM_NULL_COPY_FN, judge, &key, nullptr);
             PMPI_Comm_set_attr(MPI_COMM_SELF, key, nullptr);
+            // The attribute keeps the key alive until MPI_Finalize deletes it.
+            PMPI_Comm_free_keyval(&key);
             watching = true;
         }
     }

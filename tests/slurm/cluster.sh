@@ -187,12 +187,17 @@ slurm_stop() {
     left=$((left + 1))
   done
   for pid in "${slurm_pids[@]}"; do wait "$pid" 2>/dev/null; done
-  # A step daemon of this cluster still running now is a leak.
+  # A step daemon of this cluster still running now is a leak: say what it
+  # and its tasks were doing, and what the node's log says of the step.
   for pid in $(slurm_stepds); do
     slurm_log "slurmstepd $pid outlived its cluster by ${slurm_step_grace} s; killing it"
+    ps -o pid,ppid,stat,wchan:24,etime,cmd -p "$pid" --ppid "$pid" 2>/dev/null | sed 's/^/    /'
     kill -9 "$pid" 2>/dev/null
     left=$((left + 1))
   done
+  if [ "$left" -gt 0 ]; then
+    tail -n 30 "$slurm_dir"/log/slurmd.*.log 2>/dev/null | sed 's/^/    /'
+  fi
   rm -rf "$slurm_dir"
   if [ -e "$slurm_dir" ]; then
     slurm_log "could not remove $slurm_dir"
