@@ -49,8 +49,8 @@ std::string agreedReport(const std::string& mine, MPI_Comm comm) {
 
 // One case: the exchange made, run twice over fresh values, every cell checked.
 // Returns what went wrong, on rank 0; empty when nothing did.
-std::string runCase(const Mode& mode, const Column& column, const Layout& layout,
-                    const Grid& grid, MPI_Comm cart) {
+std::string runCase(const Mode& mode, const Column& column, const Layout& layout, const Grid& grid,
+                    MPI_Comm cart) {
     int rank = 0;
     MPI_Comm_rank(cart, &rank);
     HPC::Matrix block(layout.height(), layout.width());
@@ -99,21 +99,20 @@ std::vector<const Entry*> chosen(const std::vector<std::string>& names, const En
 void printList() {
     std::cout << "modes:\n";
     for (std::size_t i = 0; i < kModeCount; ++i) {
-            const Mode& m = kModes[i];
+        const Mode& m = kModes[i];
         std::cout << "  " << m.name << std::string(16 - std::strlen(m.name), ' ') << m.text
                   << (m.missing != nullptr ? std::string(" (") + m.missing + ")" : "") << "\n";
     }
     std::cout << "column descriptions:\n";
     for (std::size_t i = 0; i < kColumnCount; ++i) {
-            const Column& c = kColumns[i];
-        std::cout << "  " << c.name << std::string(16 - std::strlen(c.name), ' ') << c.text
-                  << "\n";
+        const Column& c = kColumns[i];
+        std::cout << "  " << c.name << std::string(16 - std::strlen(c.name), ' ') << c.text << "\n";
     }
     std::cout << "left out:\n";
     for (std::size_t i = 0; i < kModeCount; ++i) {
-            const Mode& m = kModes[i];
-        for (std::size_t i = 0; i < kColumnCount; ++i) {
-            const Column& c = kColumns[i];
+        const Mode& m = kModes[i];
+        for (std::size_t j = 0; j < kColumnCount; ++j) {
+            const Column& c = kColumns[j];
             if (const char* why = leftOut(m, c)) {
                 std::cout << "  " << m.name << " with " << c.name << ": " << why << "\n";
             }
@@ -203,5 +202,8 @@ int main(int argc, char* argv[]) {
         status = run(parsed.options, size);
     }
     MPI_Finalize();
-    return status;
+    // Rank 0 prints the summary as it exits; a launcher that ends a job once
+    // any rank exits with a failure (Open MPI's) could kill it first, so the
+    // other ranks leave a failed case to rank 0's status.
+    return rank == 0 || status != 1 ? status : 0;
 }

@@ -14,8 +14,8 @@ struct Placement {
     std::string host;     // the processor name
     std::string machine;  // the kernel's boot id
     std::vector<int> cpus;
-    std::vector<int> cores;   // the core of each CPU, in the same order
-    std::string binding;      // as the launcher says, or empty
+    std::vector<int> cores;  // the core of each CPU, in the same order
+    std::string binding;     // as the launcher says, or empty
 };
 
 // This process's placement, read from the system and the environment.

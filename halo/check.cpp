@@ -44,10 +44,10 @@ void fill(HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iter
     const int f = l.first();
     for (int i = 0; i < l.height(); ++i) {
         for (int j = 0; j < l.width(); ++j) {
-            block(i, j) = inside(i, f, l.rows) && inside(j, f, l.cols)
-                              ? interiorValue(iteration, globalRow(l, g, rank, i),
-                                              globalCol(l, g, rank, j))
-                              : sentinel(rank, i, j);
+            block(i, j) =
+                inside(i, f, l.rows) && inside(j, f, l.cols)
+                    ? interiorValue(iteration, globalRow(l, g, rank, i), globalCol(l, g, rank, j))
+                    : sentinel(rank, i, j);
         }
     }
 }

@@ -23,9 +23,9 @@ MPI_Datatype vectorColumns(const Layout& l, const Region& r, int& count) {
 MPI_Datatype hvectorColumns(const Layout& l, const Region& r, int& count) {
     count = 1;
     MPI_Datatype type;
-    MPI_Type_create_hvector(r.rows, r.cols,
-                            static_cast<MPI_Aint>(l.width()) * static_cast<MPI_Aint>(sizeof(double)),
-                            MPI_DOUBLE, &type);
+    MPI_Type_create_hvector(
+        r.rows, r.cols, static_cast<MPI_Aint>(l.width()) * static_cast<MPI_Aint>(sizeof(double)),
+        MPI_DOUBLE, &type);
     return committed(type);
 }
 
@@ -83,7 +83,7 @@ const std::size_t kColumnCount = sizeof kColumns / sizeof kColumns[0];
 
 const Column* findColumn(const char* name) {
     for (std::size_t i = 0; i < kColumnCount; ++i) {
-            const Column& c = kColumns[i];
+        const Column& c = kColumns[i];
         if (std::strcmp(c.name, name) == 0) {
             return &c;
         }
@@ -131,9 +131,7 @@ void Plan::prepare(int k, bool sending) {
     }
     double* start = column_.fromBase ? &block_(0, 0) : &block_(r.row, r.col);
     switch (column_.staging) {
-        case Staging::kNone:
-            t = {start, s.count, s.type};
-            break;
+        case Staging::kNone: t = {start, s.count, s.type}; break;
         case Staging::kPack: {
             int size = 0;
             MPI_Pack_size(s.count, s.type, MPI_COMM_WORLD, &size);
@@ -142,7 +140,8 @@ void Plan::prepare(int k, bool sending) {
             break;
         }
         case Staging::kCopy:
-            s.doubles.assign(static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols), 0);
+            s.doubles.assign(static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols),
+                             0);
             t = {s.doubles.data(), r.rows * r.cols, MPI_DOUBLE};
             break;
     }

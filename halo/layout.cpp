@@ -59,8 +59,8 @@ const char* describeValue(double value, char* text, int size) {
         std::snprintf(text, static_cast<std::size_t>(size), "global (%lld, %lld) of iteration %lld",
                       row, col, first - 1);
     } else {
-        std::snprintf(text, static_cast<std::size_t>(size), "rank %lld's sentinel at local (%lld, %lld)",
-                      first - 1, row, col);
+        std::snprintf(text, static_cast<std::size_t>(size),
+                      "rank %lld's sentinel at local (%lld, %lld)", first - 1, row, col);
     }
     return text;
 }

@@ -164,7 +164,8 @@ struct Neighbourhood {
 
 class NeighborBlocking : public Exchange {
 public:
-    explicit NeighborBlocking(Context& c) : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
+    explicit NeighborBlocking(Context& c)
+        : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
     void run() override {
         for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
             const Neighbourhood& n = phase == &kColumnPhase ? columns_ : rows_;
@@ -183,15 +184,16 @@ private:
 
 class NeighborNonblocking : public Exchange {
 public:
-    explicit NeighborNonblocking(Context& c) : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
+    explicit NeighborNonblocking(Context& c)
+        : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
     void run() override {
         for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
             const Neighbourhood& n = phase == &kColumnPhase ? columns_ : rows_;
             stageSends(c_, *phase);
             MPI_Request request;
-            MPI_Ineighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
-                                    MPI_BOTTOM, n.receiveCounts, n.receiveDispls, n.receiveTypes,
-                                    c_.cart, &request);
+            MPI_Ineighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes, MPI_BOTTOM,
+                                    n.receiveCounts, n.receiveDispls, n.receiveTypes, c_.cart,
+                                    &request);
             MPI_Wait(&request, MPI_STATUS_IGNORE);
             finishReceives(c_, *phase);
         }
@@ -212,12 +214,13 @@ private:
 #ifdef A6_NEIGHBOR_ALLTOALLW_INIT
 class NeighborPersistent : public Exchange {
 public:
-    explicit NeighborPersistent(Context& c) : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {
+    explicit NeighborPersistent(Context& c)
+        : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {
         for (int p = 0; p < 2; ++p) {
             const Neighbourhood& n = p == 0 ? columns_ : rows_;
             A6_NEIGHBOR_ALLTOALLW_INIT(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
-                                       MPI_BOTTOM, n.receiveCounts, n.receiveDispls,
-                                       n.receiveTypes, c_.cart, MPI_INFO_NULL, &requests_[p]);
+                                       MPI_BOTTOM, n.receiveCounts, n.receiveDispls, n.receiveTypes,
+                                       c_.cart, MPI_INFO_NULL, &requests_[p]);
         }
     }
     ~NeighborPersistent() override {
@@ -330,11 +333,10 @@ template <bool fence>
 std::unique_ptr<Exchange> makePut(Context& c, std::string& why) {
     MPI_Comm_set_errhandler(c.cart, MPI_ERRORS_RETURN);
     MPI_Win window = MPI_WIN_NULL;
-    const int result =
-        MPI_Win_create(&c.block(0, 0),
-                       static_cast<MPI_Aint>(c.block.dim1()) * c.block.dim2() *
-                           static_cast<MPI_Aint>(sizeof(double)),
-                       sizeof(double), MPI_INFO_NULL, c.cart, &window);
+    const int result = MPI_Win_create(&c.block(0, 0),
+                                      static_cast<MPI_Aint>(c.block.dim1()) * c.block.dim2() *
+                                          static_cast<MPI_Aint>(sizeof(double)),
+                                      sizeof(double), MPI_INFO_NULL, c.cart, &window);
     MPI_Comm_set_errhandler(c.cart, MPI_ERRORS_ARE_FATAL);
     int ok = result == MPI_SUCCESS ? 1 : 0;
     MPI_Allreduce(MPI_IN_PLACE, &ok, 1, MPI_INT, MPI_MIN, c.cart);
@@ -380,7 +382,7 @@ const std::size_t kModeCount = sizeof kModes / sizeof kModes[0];
 
 const Mode* findMode(const char* name) {
     for (std::size_t i = 0; i < kModeCount; ++i) {
-            const Mode& m = kModes[i];
+        const Mode& m = kModes[i];
         if (std::strcmp(m.name, name) == 0) {
             return &m;
         }

@@ -12,7 +12,6 @@ namespace halo {
 
 namespace {
 
-
 bool parsePair(const std::string& text, char separator, int (&pair)[2]) {
     std::istringstream in(text);
     char x = 0;

@@ -10,7 +10,10 @@
 #                                      first node
 #   slurm_stop                         cancel every job, wait for its steps to
 #                                      end, stop the daemons by PID, check
-#                                      that nothing is left, remove DIR
+#                                      that nothing is left, remove DIR;
+#                                      returns 1 for a leak, 2 when all that
+#                                      was left is Slurm's own deadlocked step
+#                                      daemon (slurm_deadlocked)
 #
 # Everything lives in DIR: configuration, state, spool, logs, the munge key
 # and socket. Daemons run in the foreground, each started directly so that
@@ -155,6 +158,19 @@ slurm_stepds() {
   done
 }
 
+# Slurm 22.05's step daemon can deadlock once the time limit has cancelled
+# its step (seen with the PMIx plugin on a loaded machine): its tasks are
+# gone, the node's log says the step was cancelled for its time limit, and
+# it waits on a futex for ever. That one is Slurm's fault, told apart from a
+# step daemon of ours still running, or anything else left behind.
+slurm_deadlocked() {  # slurm_deadlocked PID
+  local step
+  step=$(tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | sed -n 's/^slurmstepd: \[\([0-9.]*\)\].*/\1/p')
+  [ -n "$step" ] && [ -z "$(pgrep -P "$1")" ] &&
+    grep -q "\[$step\] error: \*\*\* STEP $step ON .* CANCELLED AT .* DUE TO TIME LIMIT" \
+      "$slurm_dir"/log/slurmd.*.log 2>/dev/null
+}
+
 # Waits up to SECONDS for every PID to end; prints those still there.
 slurm_wait_gone() {  # slurm_wait_gone SECONDS PID...
   local bound=$1 start=$SECONDS pid alive
@@ -179,7 +195,17 @@ slurm_stop() {
       sleep 0.2
     done
   fi
-  slurm_wait_gone "$slurm_step_grace" $(slurm_stepds) >/dev/null
+  # A step daemon ending its tasks gets the grace; one whose tasks are gone,
+  # 10 s after the rest, is waited for no longer.
+  start=$SECONDS
+  local stepds idle=0
+  while stepds=$(slurm_stepds) && [ -n "$stepds" ] && [ $((SECONDS - start)) -lt "$slurm_step_grace" ]; do
+    local busy=0
+    for pid in $stepds; do [ -n "$(pgrep -P "$pid")" ] && busy=1; done
+    if [ "$busy" -eq 0 ]; then idle=$((idle + 1)); else idle=0; fi
+    [ "$idle" -lt 50 ] || break
+    sleep 0.2
+  done
   for pid in "${slurm_pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in $(slurm_wait_gone 30 "${slurm_pids[@]}"); do
     slurm_log "daemon $pid ignored TERM for 30 s; killing it"
@@ -187,15 +213,22 @@ slurm_stop() {
     left=$((left + 1))
   done
   for pid in "${slurm_pids[@]}"; do wait "$pid" 2>/dev/null; done
-  # A step daemon of this cluster still running now is a leak: say what it
-  # and its tasks were doing, and what the node's log says of the step.
+  # A step daemon of this cluster still running now is a leak, but for
+  # Slurm's own deadlock: say what it and its tasks were doing, and what the
+  # node's log says of the step.
+  local deadlocked=0
   for pid in $(slurm_stepds); do
-    slurm_log "slurmstepd $pid outlived its cluster by ${slurm_step_grace} s; killing it"
+    if slurm_deadlocked "$pid"; then
+      slurm_log "slurmstepd $pid deadlocked after the time limit cancelled its step, its tasks gone: Slurm's own fault (see docs/launchers.md); killing it"
+      deadlocked=$((deadlocked + 1))
+    else
+      slurm_log "slurmstepd $pid outlived its cluster; killing it"
+      left=$((left + 1))
+    fi
     ps -o pid,ppid,stat,wchan:24,etime,cmd -p "$pid" --ppid "$pid" 2>/dev/null | sed 's/^/    /'
     kill -9 "$pid" 2>/dev/null
-    left=$((left + 1))
   done
-  if [ "$left" -gt 0 ]; then
+  if [ $((left + deadlocked)) -gt 0 ]; then
     tail -n 30 "$slurm_dir"/log/slurmd.*.log 2>/dev/null | sed 's/^/    /'
   fi
   rm -rf "$slurm_dir"
@@ -204,5 +237,6 @@ slurm_stop() {
     left=$((left + 1))
   fi
   slurm_dir=""
-  [ "$left" -eq 0 ]
+  [ "$left" -eq 0 ] || return 1
+  [ "$deadlocked" -eq 0 ] || return 2
 }
