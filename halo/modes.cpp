@@ -162,39 +162,28 @@ struct Neighbourhood {
     }
 };
 
-class NeighborBlocking : public Exchange {
+// MPI_Neighbor_alltoallw, or its nonblocking form and a wait: one call per
+// phase.
+template <bool nonblocking>
+class Neighbor : public Exchange {
 public:
-    explicit NeighborBlocking(Context& c)
+    explicit Neighbor(Context& c)
         : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
     void run() override {
         for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
             const Neighbourhood& n = phase == &kColumnPhase ? columns_ : rows_;
             stageSends(c_, *phase);
-            MPI_Neighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes, MPI_BOTTOM,
-                                   n.receiveCounts, n.receiveDispls, n.receiveTypes, c_.cart);
-            finishReceives(c_, *phase);
-        }
-    }
-
-private:
-    Context& c_;
-    Neighbourhood columns_;
-    Neighbourhood rows_;
-};
-
-class NeighborNonblocking : public Exchange {
-public:
-    explicit NeighborNonblocking(Context& c)
-        : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
-    void run() override {
-        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
-            const Neighbourhood& n = phase == &kColumnPhase ? columns_ : rows_;
-            stageSends(c_, *phase);
-            MPI_Request request;
-            MPI_Ineighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes, MPI_BOTTOM,
-                                    n.receiveCounts, n.receiveDispls, n.receiveTypes, c_.cart,
-                                    &request);
-            MPI_Wait(&request, MPI_STATUS_IGNORE);
+            if (nonblocking) {
+                MPI_Request request;
+                MPI_Ineighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
+                                        MPI_BOTTOM, n.receiveCounts, n.receiveDispls,
+                                        n.receiveTypes, c_.cart, &request);
+                MPI_Wait(&request, MPI_STATUS_IGNORE);
+            } else {
+                MPI_Neighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
+                                       MPI_BOTTOM, n.receiveCounts, n.receiveDispls, n.receiveTypes,
+                                       c_.cart);
+            }
             finishReceives(c_, *phase);
         }
     }
@@ -363,9 +352,8 @@ const Mode kModes[] = {
     {"persistent", "MPI_Recv_init and MPI_Send_init once per case, MPI_Startall, MPI_Waitall",
      nullptr, false, make<Persistent>},
     {"neighbor", "MPI_Neighbor_alltoallw on the Cartesian communicator, one call per phase",
-     nullptr, false, make<NeighborBlocking>},
-    {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false,
-     make<NeighborNonblocking>},
+     nullptr, false, make<Neighbor<false>>},
+    {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false, make<Neighbor<true>>},
 #ifdef A6_NEIGHBOR_ALLTOALLW_INIT
     {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
      kNoPersistentNeighbor, false, make<NeighborPersistent>},
