@@ -44,9 +44,11 @@ slurm_log() { echo "slurm: $*"; }
 # Clients run where the controller's address is reachable: on the first node.
 slurm_client() { ${slurm_prefixes[0]} "$@"; }
 
-# A free TCP port from 16817 up, for slurmctld, and the next for slurmd.
+# A free TCP port for slurmctld, and the next for slurmd: from a random
+# even port in 16818-20816 up, so that clusters of suites run side by side on
+# one machine do not race for the same first free one.
 slurm_free_port() {
-  local port=16817
+  local port=$((16818 + RANDOM % 2000 * 2))
   while slurm_client ss -Htln "sport = :$port or sport = :$((port + 1))" | grep -q .; do
     port=$((port + 2))
   done
