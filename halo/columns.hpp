@@ -55,7 +55,6 @@ public:
     void beforeSend(int k);
     // After receiving from k: unpack or copy receive[k]'s buffer into its region.
     void afterReceive(int k);
-    bool staged() const { return column_.staging != Staging::kNone; }
     // Where receive[k] starts, in doubles from the block's first element: the
     // target displacement of a put into a neighbour laid out alike.
     MPI_Aint receiveOffset(int k) const;
