@@ -4,12 +4,13 @@
 # and grid must fail, and every other case must pass. A new failure fails
 # the check with its line; a known fault that now passes fails it too, with
 # "the library is fixed: update the table".
-# usage: expect_faults.sh TABLE KIND OUTDIR GRID PERIODIC
+# usage: expect_faults.sh TABLE KIND OUTDIR GRID PERIODIC [WHERE]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh);
-#   GRID is PxQ, PERIODIC P,Q as given to the program.
+#   GRID is PxQ, PERIODIC P,Q as given to the program; WHERE is one-host
+#   (default) or tcp-hosts, one rank on each of hosts joined by TCP alone.
 set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
-table=$1 output=$(per_rank_file "$2" "$3" 0 stdout) grid=$4 periodic=$5
+table=$1 output=$(per_rank_file "$2" "$3" 0 stdout) grid=$4 periodic=$5 where=${6:-one-host}
 [ -f "$output" ] || { echo "FAIL: no output at $output"; exit 1; }
 library=$(sed -n 's/^# MPI library: //p' "$output")
 [ -n "$library" ] || { echo "FAIL: the output names no MPI library"; exit 1; }
@@ -20,6 +21,7 @@ applies() {  # applies GRIDS: whether a fault's grid condition holds here
     periodic-1-or-2)
       { [ "$periodicP" = 1 ] && [ "$P" -le 2 ]; } || { [ "$periodicQ" = 1 ] && [ "$Q" -le 2 ]; } ;;
     one-process) [ $((P * Q)) -eq 1 ] ;;
+    tcp-hosts) [ "$where" = tcp-hosts ] ;;
     *) echo "FAIL: unknown grid condition $1 in $table" >&2; return 1 ;;
   esac
 }
@@ -70,4 +72,4 @@ done <"$output"
 [ $((passed + failed)) -gt 0 ] || fail "no case reported in $output"
 grep -q "^Failed tests: $failed\$" "$output" || fail "the summary does not count $failed failed cases"
 [ "$failures" -eq 0 ] || exit 1
-echo "grid $grid periodic $periodic on $library: $passed cases exact, $failed failed as the table of known faults expects"
+echo "grid $grid periodic $periodic ($where) on $library: $passed cases exact, $failed failed as the table of known faults expects"

@@ -1,29 +1,31 @@
-# Sourced: two test hosts of the project's own on this machine. Each host is
-# a holder process in its own network, hostname, mount and IPC namespaces,
-# with its own name, an /etc/hosts naming both hosts, its own /sys (UCX finds
-# the host's network devices there), its own /dev/shm and SysV IPC, so that
-# nothing but the link joins them: a veth pair named a6link at both ends.
-# Needs root.
+# Sourced: test hosts of the project's own on this machine, two or more.
+# Each host is a holder process in its own network, hostname, mount and IPC
+# namespaces, with its own name, an /etc/hosts naming every host, its own
+# /sys (UCX finds the host's network devices there), its own /dev/shm and
+# SysV IPC, so that nothing but the network joins them: each host's a6link
+# is one end of a veth pair whose other end is a port of one bridge, in a
+# namespace of its own. Needs root.
 #
 # The hosts share this machine's CPUs, and each believes it has all of them:
 # left alone, each library binds its host's rank to the first core, the same
-# one on both hosts, where a rank that spins waiting lets the other run only
+# one on every host, where a rank that spins waiting lets the others run only
 # at the scheduler's tick. So each host gets a CPU of its own, host H the
-# H-th of those the caller may run on (round the list when there are fewer):
-# whatever runs on the host through on_host, host_prefix or ns_rsh runs
-# there, and Open MPI, which would bind anyway, is given a rankfile naming
-# that CPU.
+# H-th of those the caller may run on (round the list when there are fewer,
+# and then hosts share a CPU): whatever runs on the host through on_host,
+# host_prefix or ns_rsh runs there, and Open MPI, which would bind anyway, is
+# given a rankfile naming that CPU.
 #
-#   hosts_make STATE [DELAY]
-#                      make both hosts; STATE is an empty folder for their
-#                      files, ns_rsh among them. With DELAY (MS+JITTER, one
-#                      way, as wirefilter takes it) the link runs through a
-#                      third, "wire" namespace that delays every frame: each
-#                      host's end on a bridge of its own with a tap, joined by
-#                      vde_switch and wirefilter. Returns 77 with a reason
-#                      where the machine cannot make them, 1 if the link
-#                      does not come up.
-#   on_host H CMD...   run CMD in host H (0 or 1), on its CPU
+#   hosts_make STATE [DELAY] [COUNT]
+#                      make COUNT hosts (default 2), a6-host0 at 10.77.0.1,
+#                      a6-host1 at 10.77.0.2 and so on; STATE is an empty
+#                      folder for their files, ns_rsh among them. With DELAY
+#                      (MS+JITTER, one way, as wirefilter takes it; two hosts
+#                      only) the link runs through a "wire" namespace that
+#                      delays every frame: each host's end on a bridge of its
+#                      own with a tap, joined by vde_switch and wirefilter.
+#                      Returns 77 with a reason where the machine cannot make
+#                      them, 1 if a link does not come up.
+#   on_host H CMD...   run CMD in host H, on its CPU
 #   host_prefix H      the command words that enter host H and its CPU
 #   host_cpus          each host's CPU, in host order
 #   link_bytes H       bytes received and sent on host H's a6link so far
@@ -34,46 +36,53 @@
 #                      drop that share of them, at random
 #   hosts_launcher FLAVOR LAUNCHER [VAR=VALUE]...
 #                      the launcher's words for a job of one rank on each
-#                      host, its daemons and ranks reaching each other over
-#                      a6link, the variables set for every rank; into the
-#                      array hosts_job, to which the caller adds its own
-#                      options and the program. Run it in host 0.
-#   hosts_strays       the processes still in either host, holders aside
-#   hosts_remove       end every process in the hosts and the wire, wait
-#                      (30 s at most) until they are gone, then end the
-#                      holders, and with them the namespaces and links
+#                      host, rank H on host H, its daemons and ranks reaching
+#                      each other over a6link, the variables set for every
+#                      rank; into the array hosts_job, to which the caller
+#                      adds its own options and the program. Run it in host 0.
+#   hosts_strays       the processes still in any host, holders aside
+#   hosts_namespaces   the network namespace of every host, bridge and wire
+#   hosts_remove       end every process in the hosts, the bridge and the
+#                      wire, wait (30 s at most) until they are gone, then end
+#                      the holders, and with them the namespaces and links
 #
 # ns_rsh is the remote shell a launcher uses in place of ssh: it skips ssh's
 # options and runs the command line in the named host. Like ssh it joins its
 # arguments with spaces and has a shell run the result, which is what the
 # launchers quote their remote command lines for.
 
-hosts=(a6-host0 a6-host1)
-addrs=(10.77.0.1 10.77.0.2)
-holders=()
-cpus=()
-wire=""
+hosts=() addrs=() holders=() cpus=()
+bridge="" wire=""
 hosts_state=""
 hosts_reason=""
 
-hosts_make() {  # hosts_make STATE [DELAY]
+hosts_make() {  # hosts_make STATE [DELAY] [COUNT]
   hosts_state=$1
-  local delay=${2:-} h tool dev
+  local delay=${2:-} count=${3:-2} h tool
   for tool in ip unshare nsenter; do
     command -v "$tool" >/dev/null || { hosts_reason="$tool is not installed"; return 77; }
   done
+  if [ -n "$delay" ] && [ "$count" -ne 2 ]; then
+    echo "hosts_make: a delayed link joins two hosts, not $count" >&2
+    return 1
+  fi
   chmod 755 "$hosts_state"
   local allowed
   read -r -a allowed <<<"$(allowed_cpus)"
-  for h in 0 1; do
+  hosts=() addrs=() holders=() cpus=()
+  for ((h = 0; h < count; h++)); do
+    hosts[$h]=a6-host$h
+    addrs[$h]=10.77.$((h / 250)).$((h % 250 + 1))
     cpus[$h]=${allowed[$((h % ${#allowed[@]}))]}
     echo "${cpus[$h]}" >"$hosts_state/${hosts[$h]}.cpu"
   done
-  printf '127.0.0.1 localhost\n%s %s\n%s %s\n' \
-    "${addrs[0]}" "${hosts[0]}" "${addrs[1]}" "${hosts[1]}" >"$hosts_state/hosts"
+  {
+    echo "127.0.0.1 localhost"
+    for ((h = 0; h < count; h++)); do echo "${addrs[$h]} ${hosts[$h]}"; done
+  } >"$hosts_state/hosts"
   # Remounting /sys hides the cgroup tree, without which slurmd will not
   # start: it is set aside first and put back on the new /sys.
-  for h in 0 1; do
+  for ((h = 0; h < count; h++)); do
     mkdir -p "$hosts_state/cgroup.$h"
     unshare --net --uts --mount --ipc --propagation private -- sh -c "
       hostname ${hosts[$h]} &&
@@ -84,10 +93,10 @@ hosts_make() {  # hosts_make STATE [DELAY]
       mount -t tmpfs -o mode=1777 a6shm /dev/shm &&
       touch $hosts_state/ready.$h && exec sleep 3600" \
       </dev/null >"$hosts_state/holder.$h.log" 2>&1 &
-    holders+=($!)
+    holders[$h]=$!
     echo "${holders[$h]}" >"$hosts_state/${hosts[$h]}.pid"
   done
-  for h in 0 1; do
+  for ((h = 0; h < count; h++)); do
     for _ in $(seq 300); do [ -e "$hosts_state/ready.$h" ] && break; sleep 0.1; done
     if [ ! -e "$hosts_state/ready.$h" ]; then
       hosts_reason="cannot make namespaces: $(cat "$hosts_state/holder.$h.log")"
@@ -97,21 +106,17 @@ hosts_make() {  # hosts_make STATE [DELAY]
 
   if [ -n "$delay" ]; then
     wire_make "$delay" || return $?
-  elif ! ip link add "a6x$$" type veth peer name "a6y$$" 2>"$hosts_state/veth.log"; then
-    hosts_reason="cannot make a veth pair: $(cat "$hosts_state/veth.log")"
-    return 77
+    on_host 0 ip link set "a6x$$" name a6link
+    on_host 1 ip link set "a6y$$" name a6link
   else
-    ip link set "a6x$$" netns "${holders[0]}"
-    ip link set "a6y$$" netns "${holders[1]}"
+    bridge_make || return $?
   fi
-  for h in 0 1; do
-    dev=$([ "$h" -eq 0 ] && echo "a6x$$" || echo "a6y$$")
-    on_host "$h" ip link set "$dev" name a6link
-    on_host "$h" ip addr add "${addrs[$h]}/24" dev a6link
+  for ((h = 0; h < count; h++)); do
+    on_host "$h" ip addr add "${addrs[$h]}/16" dev a6link
     on_host "$h" ip link set a6link up
     on_host "$h" ip link set lo up
   done
-  for h in 0 1; do
+  for ((h = 0; h < count; h++)); do
     for _ in $(seq 300); do
       on_host "$h" ip -o link show a6link | grep -q LOWER_UP && break
       sleep 0.1
@@ -132,6 +137,34 @@ exec nsenter -t "\$(cat $hosts_state/\$host.pid)" --net --uts --mount --ipc -- \
 AGENT
   chmod 755 "$hosts_state/ns_rsh"
 }
+
+# The bridge: a6br in a network namespace of its own, a port hN for each
+# host, the other end of which is made straight in host N as its a6link, so
+# that no link of the tests ever appears in this machine's own namespace.
+bridge_make() {
+  local h
+  unshare --net -- sleep 3600 </dev/null >/dev/null 2>&1 &
+  bridge=$!
+  for _ in $(seq 300); do
+    [ "$(readlink /proc/$bridge/ns/net)" != "$(readlink /proc/$$/ns/net)" ] && break
+    sleep 0.1
+  done
+  if ! on_bridge ip link add a6br type bridge 2>"$hosts_state/bridge.log"; then
+    hosts_reason="cannot make a bridge: $(cat "$hosts_state/bridge.log")"
+    return 77
+  fi
+  on_bridge ip link set a6br up
+  for ((h = 0; h < ${#hosts[@]}; h++)); do
+    if ! on_bridge ip link add "h$h" type veth peer name a6link netns "${holders[$h]}" \
+         2>"$hosts_state/veth.log"; then
+      hosts_reason="cannot make a veth pair: $(cat "$hosts_state/veth.log")"
+      return 77
+    fi
+    on_bridge ip link set "h$h" master a6br up
+  done
+}
+
+on_bridge() { nsenter -t "$bridge" --net -- "$@"; }
 
 # The wire: host 0's end of the link on bridge brA with tapA, host 1's on
 # brB with tapB; vde_switch, a hub, serves tapA, and wirefilter joins the
@@ -214,40 +247,50 @@ table inet a6loss {
 EOF
 }
 
-# The processes of a network namespace other than its holder.
-ns_members() {  # ns_members HOLDER_PID
-  local ns pid
-  ns=$(readlink "/proc/$1/ns/net") || return 0
+# The processes in the network namespaces of the given processes, those
+# themselves aside: one pass over /proc, whatever the number of hosts.
+ns_members() {  # ns_members PID...
+  local namespaces pid
+  namespaces=$(for pid in "$@"; do readlink "/proc/$pid/ns/net"; done |
+               grep -vxF "$(readlink /proc/$$/ns/net)")
   # Never this machine's own namespace (a holder that is gone, its PID reused).
-  [ "$ns" != "$(readlink /proc/$$/ns/net)" ] || return 0
-  for pid in /proc/[0-9]*; do
-    pid=${pid#/proc/}
-    [ "$pid" = "$1" ] && continue
-    [ "$(readlink "/proc/$pid/ns/net" 2>/dev/null)" = "$ns" ] && echo "$pid"
-  done
+  [ -n "$namespaces" ] || return 0
+  find /proc/[0-9]*/ns/net -maxdepth 0 -printf '%p %l\n' 2>/dev/null |
+    awk -v namespaces="$namespaces" -v aside="$*" '
+      BEGIN {
+        n = split(namespaces, list, "\n"); for (i = 1; i <= n; i++) wanted[list[i]] = 1
+        n = split(aside, list, " "); for (i = 1; i <= n; i++) skip[list[i]] = 1
+      }
+      { split($1, path, "/"); if (($2 in wanted) && !(path[3] in skip)) print path[3] }'
   return 0
 }
 
-hosts_strays() {
-  local holder
-  for holder in "${holders[@]}"; do ns_members "$holder"; done
+hosts_strays() { ns_members "${holders[@]}"; }
+
+hosts_namespaces() {
+  local pid
+  for pid in "${holders[@]}" $bridge $wire; do readlink "/proc/$pid/ns/net"; done
+  return 0
 }
 
 hosts_launcher() {  # hosts_launcher openmpi|mpich LAUNCHER [VAR=VALUE]...
-  local flavor=$1 launcher=$2 assignment
+  local flavor=$1 launcher=$2 assignment h list
   shift 2
+  list=$(IFS=,; echo "${hosts[*]}")
   case "$flavor" in
     openmpi)
-      printf 'rank 0=%s slot=%s\nrank 1=%s slot=%s\n' \
-        "${hosts[0]}" "${cpus[0]}" "${hosts[1]}" "${cpus[1]}" >"$hosts_state/rankfile"
-      hosts_job=("$launcher" -n 2 --host "${hosts[0]},${hosts[1]}"
+      for ((h = 0; h < ${#hosts[@]}; h++)); do
+        echo "rank $h=${hosts[$h]} slot=${cpus[$h]}"
+      done >"$hosts_state/rankfile"
+      hosts_job=("$launcher" -n "${#hosts[@]}" --host "$list"
                  --mca plm_rsh_agent "$hosts_state/ns_rsh" --mca oob_tcp_if_include a6link
                  --rankfile "$hosts_state/rankfile" --mca rmaps_rank_file_physical 1
                  --report-bindings)
       for assignment in "$@"; do hosts_job+=(-x "$assignment"); done
       ;;
     mpich)
-      hosts_job=("$launcher" -n 2 -hosts "${hosts[0]},${hosts[1]}" -launcher ssh
+      # A host named once holds one rank: rank H runs on host H.
+      hosts_job=("$launcher" -n "${#hosts[@]}" -hosts "$list" -launcher ssh
                  -launcher-exec "$hosts_state/ns_rsh" -iface a6link)
       for assignment in "$@"; do hosts_job+=(-genv "${assignment%%=*}" "${assignment#*=}"); done
       ;;
@@ -267,20 +310,21 @@ link_bytes() {  # link_bytes H
 }
 
 hosts_remove() {
-  local pid holder left start
+  local pid left start
   # KILL cannot be ignored, but a busy machine takes a while to carry it out;
   # wait for the hosts to be empty, bounded, before the holders go.
   start=$SECONDS
   while :; do
-    left=$(for holder in "${holders[@]}" $wire; do ns_members "$holder"; done)
+    left=$(ns_members "${holders[@]}" $bridge $wire)
     [ -n "$left" ] && [ $((SECONDS - start)) -lt 30 ] || break
     for pid in $left; do kill -9 "$pid" 2>/dev/null; done
     sleep 0.1
   done
-  for pid in "${holders[@]}" $wire; do kill "$pid" 2>/dev/null; done
-  for pid in "${holders[@]}" $wire; do wait "$pid" 2>/dev/null || true; done
-  holders=() wire=""
-  # The veth pair goes with the network namespaces; this is for a half-made one.
+  for pid in "${holders[@]}" $bridge $wire; do kill "$pid" 2>/dev/null; done
+  for pid in "${holders[@]}" $bridge $wire; do wait "$pid" 2>/dev/null || true; done
+  holders=() bridge="" wire=""
+  # The links go with the network namespaces; this is for a half-made wire.
   ip link del "a6x$$" 2>/dev/null || true
+  ip link del "a6y$$" 2>/dev/null || true
   return 0
 }
