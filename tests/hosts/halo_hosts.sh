@@ -49,10 +49,9 @@ fi
 ms_since() { echo $((($(date +%s%N) - $1) / 1000000)); }
 
 state=$(mktemp -d /tmp/a6-hosts.XXXXXX)
-namespaces=""
 # Ends the cluster and the hosts; fails when anything is left behind.
 teardown() {
-  local started pid ns left=0
+  local started left=0
   started=$(date +%s%N)
   slurm_stop
   case $? in
@@ -60,14 +59,7 @@ teardown() {
     2) echo "SKIPPED: Slurm's step daemon deadlocked after its step's time limit"; left=77 ;;
     *) echo "FAIL: the Slurm cluster left something behind"; left=1 ;;
   esac
-  hosts_remove
-  for pid in /proc/[0-9]*; do
-    ns=$(readlink "$pid/ns/net" 2>/dev/null) || continue
-    if [ -n "$namespaces" ] && grep -qxF "$ns" <<<"$namespaces"; then
-      echo "FAIL: process ${pid#/proc/} is still in a test host"
-      left=1
-    fi
-  done
+  hosts_remove || left=1
   echo "teardown: $count hosts gone in $(ms_since "$started") ms"
   rm -rf "$state"
   return "$left"
@@ -91,7 +83,6 @@ case $? in
   77) skip "$hosts_reason" ;;
   *) exit 1 ;;
 esac
-namespaces=$(hosts_namespaces)
 read -r -a host_cpu <<<"$(host_cpus)"
 echo "set-up: $count hosts on one bridge in $(ms_since "$started") ms, on CPUs ${host_cpu[*]}"
 distinct=$(printf '%s\n' "${host_cpu[@]}" | sort -u | wc -l)

@@ -41,10 +41,10 @@
 #                      rank; into the array hosts_job, to which the caller
 #                      adds its own options and the program. Run it in host 0.
 #   hosts_strays       the processes still in any host, holders aside
-#   hosts_namespaces   the network namespace of every host, bridge and wire
 #   hosts_remove       end every process in the hosts, the bridge and the
 #                      wire, wait (30 s at most) until they are gone, then end
-#                      the holders, and with them the namespaces and links
+#                      the holders, and with them the namespaces and links;
+#                      fails, naming them, if any process outlived the wait
 #
 # ns_rsh is the remote shell a launcher uses in place of ssh: it skips ssh's
 # options and runs the command line in the named host. Like ssh it joins its
@@ -267,12 +267,6 @@ ns_members() {  # ns_members PID...
 
 hosts_strays() { ns_members "${holders[@]}"; }
 
-hosts_namespaces() {
-  local pid
-  for pid in "${holders[@]}" $bridge $wire; do readlink "/proc/$pid/ns/net"; done
-  return 0
-}
-
 hosts_launcher() {  # hosts_launcher openmpi|mpich LAUNCHER [VAR=VALUE]...
   local flavor=$1 launcher=$2 assignment h list
   shift 2
@@ -312,7 +306,8 @@ link_bytes() {  # link_bytes H
 hosts_remove() {
   local pid left start
   # KILL cannot be ignored, but a busy machine takes a while to carry it out;
-  # wait for the hosts to be empty, bounded, before the holders go.
+  # wait for the hosts to be empty, bounded, before the holders go. What is
+  # still there then is named, and the call fails.
   start=$SECONDS
   while :; do
     left=$(ns_members "${holders[@]}" $bridge $wire)
@@ -320,11 +315,14 @@ hosts_remove() {
     for pid in $left; do kill -9 "$pid" 2>/dev/null; done
     sleep 0.1
   done
+  for pid in $left; do
+    echo "hosts_remove: still in a test host after 30 s: $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+  done
   for pid in "${holders[@]}" $bridge $wire; do kill "$pid" 2>/dev/null; done
   for pid in "${holders[@]}" $bridge $wire; do wait "$pid" 2>/dev/null || true; done
   holders=() bridge="" wire=""
   # The links go with the network namespaces; this is for a half-made wire.
   ip link del "a6x$$" 2>/dev/null || true
   ip link del "a6y$$" 2>/dev/null || true
-  return 0
+  [ -z "$left" ]
 }

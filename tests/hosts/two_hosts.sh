@@ -231,16 +231,9 @@ if [ -n "$cut" ]; then
   else
     echo "nothing of the job was left on the hosts once the link was back"
   fi
-  namespaces=$(for h in "${holders[@]}"; do readlink "/proc/$h/ns/net"; done)
   slurm_stop
-  hosts_remove
-  for pid in /proc/[0-9]*; do
-    ns=$(readlink "$pid/ns/net" 2>/dev/null) || continue
-    if grep -qxF "$ns" <<<"$namespaces"; then
-      echo "FAIL: process ${pid#/proc/} is still in a test host"
-      failures=$((failures + 1))
-    fi
-  done
+  # Every process in the hosts must end before the hosts go.
+  hosts_remove || failures=$((failures + 1))
   [ "$failures" -eq 0 ] || exit 1
   echo "the cut link gave a bounded failure and left nothing behind"
   exit 0
