@@ -12,89 +12,13 @@
 #include <vector>
 
 #include "common/mpi_library.hpp"
-#include "halo/check.hpp"
-#include "halo/columns.hpp"
-#include "halo/grid.hpp"
-#include "halo/modes.hpp"
+#include "halo/case.hpp"
 #include "halo/options.hpp"
 #include "harness/harness.hpp"
 
 namespace {
 
 using namespace halo;
-
-constexpr int kIterations = 2;  // fresh values each time, so a stale request shows
-constexpr int kReport = 1024;   // bytes of one rank's report
-
-// The first report of any rank, in rank order, on rank 0; empty for none.
-std::string agreedReport(const std::string& mine, MPI_Comm comm) {
-    int rank = 0;
-    int size = 0;
-    MPI_Comm_rank(comm, &rank);
-    MPI_Comm_size(comm, &size);
-    char text[kReport] = {};
-    std::strncpy(text, mine.c_str(), kReport - 1);
-    std::vector<char> all(rank == 0 ? static_cast<std::size_t>(size) * kReport : 0);
-    MPI_Gather(text, kReport, MPI_CHAR, all.data(), kReport, MPI_CHAR, 0, comm);
-    if (rank == 0) {
-        for (int r = 0; r < size; ++r) {
-            const char* report = &all[static_cast<std::size_t>(r) * kReport];
-            if (report[0] != '\0') {
-                return report;
-            }
-        }
-    }
-    return "";
-}
-
-// One case: the exchange made, run twice over fresh values, every cell checked.
-// Returns what went wrong, on rank 0; empty when nothing did.
-std::string runCase(const Mode& mode, const Column& column, const Layout& layout, const Grid& grid,
-                    MPI_Comm cart) {
-    int rank = 0;
-    MPI_Comm_rank(cart, &rank);
-    HPC::Matrix block(layout.height(), layout.width());
-    fill(block, layout, grid, rank, 0);
-    Plan plan(column, layout, block);
-    Context context{cart, {}, plan, block};
-    MPI_Cart_shift(cart, 0, 1, &context.neighbours[kNorth], &context.neighbours[kSouth]);
-    MPI_Cart_shift(cart, 1, 1, &context.neighbours[kWest], &context.neighbours[kEast]);
-
-    std::string why;
-    std::unique_ptr<Exchange> exchange = mode.make(context, why);
-    if (!exchange) {
-        return agreedReport(rank == 0 ? "could not run: " + why : "", cart);
-    }
-    std::string wrong;
-    for (int iteration = 0; iteration < kIterations && wrong.empty(); ++iteration) {
-        fill(block, layout, grid, rank, iteration);
-        exchange->run();
-        wrong = agreedReport(firstWrongCell(block, layout, grid, rank, iteration), cart);
-        int stop = wrong.empty() ? 0 : 1;
-        MPI_Bcast(&stop, 1, MPI_INT, 0, cart);
-        if (stop != 0 && rank != 0) {
-            wrong = "stop";
-        }
-    }
-    exchange.reset();
-    return rank == 0 ? wrong : "";
-}
-
-template <typename Entry>
-std::vector<const Entry*> chosen(const std::vector<std::string>& names, const Entry* table,
-                                 std::size_t count, const Entry* (*find)(const char*)) {
-    std::vector<const Entry*> entries;
-    if (names.empty()) {
-        for (std::size_t k = 0; k < count; ++k) {
-            entries.push_back(&table[k]);
-        }
-    } else {
-        for (const std::string& name : names) {
-            entries.push_back(find(name.c_str()));
-        }
-    }
-    return entries;
-}
 
 void printList() {
     std::cout << "modes:\n";
@@ -147,22 +71,20 @@ int run(const Options& opt, int size) {
         std::cout << "# MPI library: " << a6::libraryVersion() << "\n"
                   << "# a6_halo_exchange: grid " << dims[0] << "x" << dims[1] << ", periodic "
                   << periods[0] << "," << periods[1] << ", block " << layout.rows << "x"
-                  << layout.cols << ", ghost " << layout.ghost << ", " << kIterations
+                  << layout.cols << ", ghost " << layout.ghost << ", " << kCheckedIterations
                   << " iterations per case" << std::endl;
     }
     int failed = 0;
-    for (const Mode* mode : chosen(opt.modes, kModes, kModeCount, findMode)) {
-        for (const Column* column : chosen(opt.types, kColumns, kColumnCount, findColumn)) {
+    for (const Mode* mode : chosenModes(opt.modes)) {
+        for (const Column* column : chosenColumns(opt.types)) {
             const std::string name = std::string(mode->name) + " " + column->name;
-            if (mode->missing != nullptr || leftOut(*mode, *column) != nullptr) {
+            if (const char* why = notRun(*mode, *column)) {
                 if (rank == 0) {
-                    std::cout << "# " << name << ": "
-                              << (mode->missing != nullptr ? mode->missing : "left out, see --list")
-                              << std::endl;
+                    std::cout << "# " << name << ": " << why << std::endl;
                 }
                 continue;
             }
-            const std::string wrong = runCase(*mode, *column, layout, grid, cart);
+            const std::string wrong = checkCase(*mode, *column, layout, grid, cart);
             if (rank == 0) {
                 check(name + ": " + (wrong.empty() ? "exact" : wrong), name + ": exact");
                 failed += wrong.empty() ? 0 : 1;

@@ -42,15 +42,14 @@ void finishReceives(Context& c, const int (&phase)[2]) {
 class Sendrecv : public Exchange {
 public:
     explicit Sendrecv(Context& c) : c_(c) {}
-    void run() override {
-        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
-            stageSends(c_, *phase);
-            const int negative = (*phase)[0];
-            const int positive = (*phase)[1];
-            move(positive, negative);
-            move(negative, positive);
-            finishReceives(c_, *phase);
-        }
+    void phase(int p) override {
+        const int(&phase)[2] = phaseDirections(p);
+        stageSends(c_, phase);
+        const int negative = phase[0];
+        const int positive = phase[1];
+        move(positive, negative);
+        move(negative, positive);
+        finishReceives(c_, phase);
     }
 
 private:
@@ -67,24 +66,23 @@ private:
 class Nonblocking : public Exchange {
 public:
     explicit Nonblocking(Context& c) : c_(c) {}
-    void run() override {
-        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
-            stageSends(c_, *phase);
-            MPI_Request requests[4];
-            int n = 0;
-            for (int k : *phase) {
-                const Transfer& r = c_.plan.receive[k];
-                MPI_Irecv(r.base, r.count, r.type, c_.neighbours[k], tagFrom(k), c_.cart,
-                          &requests[n++]);
-            }
-            for (int k : *phase) {
-                const Transfer& s = c_.plan.send[k];
-                MPI_Isend(s.base, s.count, s.type, c_.neighbours[k], tagTowards(k), c_.cart,
-                          &requests[n++]);
-            }
-            MPI_Waitall(n, requests, MPI_STATUSES_IGNORE);
-            finishReceives(c_, *phase);
+    void phase(int p) override {
+        const int(&phase)[2] = phaseDirections(p);
+        stageSends(c_, phase);
+        MPI_Request requests[4];
+        int n = 0;
+        for (int k : phase) {
+            const Transfer& r = c_.plan.receive[k];
+            MPI_Irecv(r.base, r.count, r.type, c_.neighbours[k], tagFrom(k), c_.cart,
+                      &requests[n++]);
         }
+        for (int k : phase) {
+            const Transfer& s = c_.plan.send[k];
+            MPI_Isend(s.base, s.count, s.type, c_.neighbours[k], tagTowards(k), c_.cart,
+                      &requests[n++]);
+        }
+        MPI_Waitall(n, requests, MPI_STATUSES_IGNORE);
+        finishReceives(c_, phase);
     }
 
 private:
@@ -97,9 +95,9 @@ private:
 class Persistent : public Exchange {
 public:
     explicit Persistent(Context& c) : c_(c) {
-        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
-            std::vector<MPI_Request>& requests = phase == &kColumnPhase ? columns_ : rows_;
-            for (int k : *phase) {
+        for (int p = 0; p < 2; ++p) {
+            std::vector<MPI_Request>& requests = p == 0 ? columns_ : rows_;
+            for (int k : phaseDirections(p)) {
                 if (c_.neighbours[k] == MPI_PROC_NULL) {
                     continue;
                 }
@@ -121,17 +119,15 @@ public:
             }
         }
     }
-    void run() override {
-        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
-            std::vector<MPI_Request>& requests = phase == &kColumnPhase ? columns_ : rows_;
-            stageSends(c_, *phase);
-            if (requests.empty()) {
-                continue;  // no neighbour in this dimension
-            }
-            MPI_Startall(static_cast<int>(requests.size()), requests.data());
-            MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE);
-            finishReceives(c_, *phase);
+    void phase(int p) override {
+        std::vector<MPI_Request>& requests = p == 0 ? columns_ : rows_;
+        stageSends(c_, phaseDirections(p));
+        if (requests.empty()) {
+            return;  // no neighbour in this dimension
         }
+        MPI_Startall(static_cast<int>(requests.size()), requests.data());
+        MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE);
+        finishReceives(c_, phaseDirections(p));
     }
 
 private:
@@ -169,23 +165,20 @@ class Neighbor : public Exchange {
 public:
     explicit Neighbor(Context& c)
         : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
-    void run() override {
-        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
-            const Neighbourhood& n = phase == &kColumnPhase ? columns_ : rows_;
-            stageSends(c_, *phase);
-            if (nonblocking) {
-                MPI_Request request;
-                MPI_Ineighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
-                                        MPI_BOTTOM, n.receiveCounts, n.receiveDispls,
-                                        n.receiveTypes, c_.cart, &request);
-                MPI_Wait(&request, MPI_STATUS_IGNORE);
-            } else {
-                MPI_Neighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
-                                       MPI_BOTTOM, n.receiveCounts, n.receiveDispls, n.receiveTypes,
-                                       c_.cart);
-            }
-            finishReceives(c_, *phase);
+    void phase(int p) override {
+        const Neighbourhood& n = p == 0 ? columns_ : rows_;
+        stageSends(c_, phaseDirections(p));
+        if (nonblocking) {
+            MPI_Request request;
+            MPI_Ineighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes, MPI_BOTTOM,
+                                    n.receiveCounts, n.receiveDispls, n.receiveTypes, c_.cart,
+                                    &request);
+            MPI_Wait(&request, MPI_STATUS_IGNORE);
+        } else {
+            MPI_Neighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes, MPI_BOTTOM,
+                                   n.receiveCounts, n.receiveDispls, n.receiveTypes, c_.cart);
         }
+        finishReceives(c_, phaseDirections(p));
     }
 
 private:
@@ -217,14 +210,11 @@ public:
             MPI_Request_free(&r);
         }
     }
-    void run() override {
-        for (int p = 0; p < 2; ++p) {
-            const int(&phase)[2] = p == 0 ? kColumnPhase : kRowPhase;
-            stageSends(c_, phase);
-            MPI_Start(&requests_[p]);
-            MPI_Wait(&requests_[p], MPI_STATUS_IGNORE);
-            finishReceives(c_, phase);
-        }
+    void phase(int p) override {
+        stageSends(c_, phaseDirections(p));
+        MPI_Start(&requests_[p]);
+        MPI_Wait(&requests_[p], MPI_STATUS_IGNORE);
+        finishReceives(c_, phaseDirections(p));
     }
 
 private:
@@ -261,21 +251,19 @@ public:
         }
         MPI_Win_free(&window_);
     }
-    void run() override {
-        for (const auto* phase : {&kColumnPhase, &kRowPhase}) {
-            open();
-            for (int k : *phase) {
-                if (c_.neighbours[k] == MPI_PROC_NULL) {
-                    continue;
-                }
-                const Transfer& s = c_.plan.send[k];
-                const Transfer& target = c_.plan.receive[opposite(k)];
-                const MPI_Aint offset = c_.plan.receiveOffset(opposite(k));
-                MPI_Put(s.base, s.count, s.type, c_.neighbours[k], offset, target.count,
-                        target.type, window_);
+    void phase(int p) override {
+        open();
+        for (int k : phaseDirections(p)) {
+            if (c_.neighbours[k] == MPI_PROC_NULL) {
+                continue;
             }
-            close();
+            const Transfer& s = c_.plan.send[k];
+            const Transfer& target = c_.plan.receive[opposite(k)];
+            const MPI_Aint offset = c_.plan.receiveOffset(opposite(k));
+            MPI_Put(s.base, s.count, s.type, c_.neighbours[k], offset, target.count, target.type,
+                    window_);
         }
+        close();
     }
 
 private:

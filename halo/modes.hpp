@@ -1,8 +1,9 @@
 // The ways to exchange the halos, one entry each: how the two phases of one
 // exchange move what a Plan describes. An entry makes an Exchange for one
 // case (setting up what it keeps across iterations, persistent requests or
-// a window) and the Exchange runs one whole exchange per call. Adding a mode
-// is adding an entry to kModes.
+// a window) and the Exchange runs one whole exchange per call, or one of its
+// two phases at a time (the benchmark times them apart). Adding a mode is
+// adding an entry to kModes.
 #pragma once
 
 #include <mpi.h>
@@ -28,8 +29,16 @@ struct Context {
 class Exchange {
 public:
     virtual ~Exchange() = default;
-    virtual void run() = 0;
+    // Phase 0 moves the columns (kColumnPhase), phase 1 the rows (kRowPhase),
+    // which need the columns' ghosts filled first.
+    virtual void phase(int p) = 0;
+    void run() {
+        phase(0);
+        phase(1);
+    }
 };
+
+inline const int (&phaseDirections(int p))[2] { return p == 0 ? kColumnPhase : kRowPhase; }
 
 struct Mode {
     const char* name;

@@ -1,0 +1,104 @@
+#include "case.hpp"
+
+#include <cstring>
+
+namespace halo {
+
+namespace {
+
+constexpr int kReport = 1024;  // bytes of one rank's report
+
+template <typename Entry>
+std::vector<const Entry*> chosen(const std::vector<std::string>& names, const Entry* table,
+                                 std::size_t count, const Entry* (*find)(const char*)) {
+    std::vector<const Entry*> entries;
+    if (names.empty()) {
+        for (std::size_t k = 0; k < count; ++k) {
+            entries.push_back(&table[k]);
+        }
+    } else {
+        for (const std::string& name : names) {
+            entries.push_back(find(name.c_str()));
+        }
+    }
+    return entries;
+}
+
+int rankIn(MPI_Comm comm) {
+    int rank = 0;
+    MPI_Comm_rank(comm, &rank);
+    return rank;
+}
+
+}  // namespace
+
+Case::Case(const Mode& mode, const Column& column, const Layout& layout, const Grid& grid,
+           MPI_Comm cart)
+    : layout_(layout),
+      grid_(grid),
+      rank_(rankIn(cart)),
+      block_(layout.height(), layout.width()),
+      plan_(column, layout, block_),
+      context_{cart, {}, plan_, block_} {
+    fill(0);
+    MPI_Cart_shift(cart, 0, 1, &context_.neighbours[kNorth], &context_.neighbours[kSouth]);
+    MPI_Cart_shift(cart, 1, 1, &context_.neighbours[kWest], &context_.neighbours[kEast]);
+    exchange_ = mode.make(context_, why_);
+}
+
+std::string agreedReport(const std::string& mine, MPI_Comm comm) {
+    int size = 0;
+    MPI_Comm_size(comm, &size);
+    const int rank = rankIn(comm);
+    char text[kReport] = {};
+    std::strncpy(text, mine.c_str(), kReport - 1);
+    std::vector<char> all(rank == 0 ? static_cast<std::size_t>(size) * kReport : 0);
+    MPI_Gather(text, kReport, MPI_CHAR, all.data(), kReport, MPI_CHAR, 0, comm);
+    if (rank == 0) {
+        for (int r = 0; r < size; ++r) {
+            const char* report = &all[static_cast<std::size_t>(r) * kReport];
+            if (report[0] != '\0') {
+                return report;
+            }
+        }
+    }
+    return "";
+}
+
+std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
+                      const Grid& grid, MPI_Comm cart) {
+    const int rank = rankIn(cart);
+    Case c(mode, column, layout, grid, cart);
+    if (c.exchange() == nullptr) {
+        return agreedReport(rank == 0 ? "could not run: " + c.why() : "", cart);
+    }
+    std::string wrong;
+    for (int iteration = 0; iteration < kCheckedIterations && wrong.empty(); ++iteration) {
+        c.fill(iteration);
+        c.exchange()->run();
+        wrong = agreedReport(c.firstWrongCell(iteration), cart);
+        int stop = wrong.empty() ? 0 : 1;
+        MPI_Bcast(&stop, 1, MPI_INT, 0, cart);
+        if (stop != 0 && rank != 0) {
+            wrong = "stop";
+        }
+    }
+    return rank == 0 ? wrong : "";
+}
+
+const char* notRun(const Mode& mode, const Column& column) {
+    if (mode.missing != nullptr) {
+        return mode.missing;
+    }
+    return leftOut(mode, column) != nullptr ? "left out, see --list" : nullptr;
+}
+
+std::vector<const Mode*> chosenModes(const std::vector<std::string>& names) {
+    return chosen(names, kModes, kModeCount, findMode);
+}
+
+std::vector<const Column*> chosenColumns(const std::vector<std::string>& names) {
+    return chosen(names, kColumns, kColumnCount, findColumn);
+}
+
+}  // namespace halo

@@ -1,0 +1,68 @@
+// One case of the exchange: a mode and a column description on one block,
+// the block laid out and filled, the plan, the neighbours as the library's
+// MPI_Cart_shift gives them, and the exchange the mode made for them. The
+// check runs a case and compares every cell; the benchmark times the cases
+// the check passed.
+#pragma once
+
+#include <mpi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "check.hpp"
+#include "columns.hpp"
+#include "grid.hpp"
+#include "modes.hpp"
+
+namespace halo {
+
+class Case {
+public:
+    Case(const Mode& mode, const Column& column, const Layout& layout, const Grid& grid,
+         MPI_Comm cart);
+    Case(const Case&) = delete;
+    Case& operator=(const Case&) = delete;
+
+    // The exchange, or nullptr when the mode could not make one; why says why.
+    Exchange* exchange() { return exchange_.get(); }
+    const std::string& why() const { return why_; }
+
+    void fill(int iteration) { halo::fill(block_, layout_, grid_, rank_, iteration); }
+    // This rank's first wrong cell after an exchange of iteration's values.
+    std::string firstWrongCell(int iteration) const {
+        return halo::firstWrongCell(block_, layout_, grid_, rank_, iteration);
+    }
+
+private:
+    const Layout layout_;
+    const Grid grid_;
+    int rank_ = 0;
+    HPC::Matrix block_;
+    Plan plan_;
+    Context context_;
+    std::string why_;
+    std::unique_ptr<Exchange> exchange_;
+};
+
+// Two exchanges over fresh values (so a stale persistent request shows),
+// every cell of every rank checked; on rank 0, what went wrong, agreed over
+// the ranks ("could not run: ..." or the first wrong cell); empty when
+// nothing did, and on every other rank.
+constexpr int kCheckedIterations = 2;
+std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
+                      const Grid& grid, MPI_Comm cart);
+
+// The first non-empty text of any rank, in rank order, on rank 0.
+std::string agreedReport(const std::string& mine, MPI_Comm comm);
+
+// Why a pair is not run at all (the library lacks the mode, or the mode
+// cannot move the description), or nullptr.
+const char* notRun(const Mode& mode, const Column& column);
+
+// The entries of those names, in the order given; every entry for none.
+std::vector<const Mode*> chosenModes(const std::vector<std::string>& names);
+std::vector<const Column*> chosenColumns(const std::vector<std::string>& names);
+
+}  // namespace halo
