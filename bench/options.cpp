@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <sstream>
 
+#include "common/command_line.hpp"
+
 namespace bench {
 
 namespace {
@@ -90,13 +92,7 @@ Parsed parseOptions(int argc, char** argv, const std::string& methods) {
                  "measure even when both ranks can only run on one core of one machine, with "
                  "a warning in the header and the CSV (refused otherwise)");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        parsed.help = app.help();
-        return parsed;
-    } catch (const CLI::ParseError& e) {
-        parsed.error = e.what();
+    if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
         return parsed;
     }
 

@@ -6,18 +6,12 @@
 #include <sstream>
 
 #include "columns.hpp"
+#include "common/command_line.hpp"
 #include "modes.hpp"
 
 namespace halo {
 
 namespace {
-
-bool parsePair(const std::string& text, char separator, int (&pair)[2]) {
-    std::istringstream in(text);
-    char x = 0;
-    std::string rest;
-    return static_cast<bool>(in >> pair[0] >> x >> pair[1]) && x == separator && !(in >> rest);
-}
 
 std::string names(bool modes) {
     std::string text;
@@ -49,6 +43,73 @@ const char* const kFooter =
 
 }  // namespace
 
+bool parsePair(const std::string& text, char separator, int (&pair)[2]) {
+    std::istringstream in(text);
+    char x = 0;
+    std::string rest;
+    return static_cast<bool>(in >> pair[0] >> x >> pair[1]) && x == separator && !(in >> rest);
+}
+
+std::string checkPeriodic(const std::string& text, bool (&periodic)[2]) {
+    int flags[2] = {1, 1};
+    if (!parsePair(text, ',', flags) || flags[0] < 0 || flags[0] > 1 || flags[1] < 0 ||
+        flags[1] > 1) {
+        return "--periodic: '" + text + "' is not P,Q with each 0 or 1";
+    }
+    periodic[0] = flags[0] == 1;
+    periodic[1] = flags[1] == 1;
+    return "";
+}
+
+std::string checkGrid(const std::string& text, int processes, int (&grid)[2]) {
+    if (!parsePair(text, 'x', grid) || grid[0] < 1 || grid[1] < 1) {
+        return "--grid: '" + text + "' is not PxQ with each 1 or more";
+    }
+    if (static_cast<long>(grid[0]) * grid[1] != processes) {
+        return "--grid " + text + " needs " + std::to_string(static_cast<long>(grid[0]) * grid[1]) +
+               " processes, the job has " + std::to_string(processes);
+    }
+    return "";
+}
+
+std::string checkBlock(const std::string& text, int ghost, const int (&grid)[2], int (&block)[2],
+                       const std::string& option) {
+    if (!parsePair(text, 'x', block) || block[0] < 1 || block[1] < 1) {
+        return option + ": '" + text + "' is not RxC with each 1 or more";
+    }
+    if (ghost > block[0] || ghost > block[1]) {
+        return "--ghost " + std::to_string(ghost) + " is wider than the " + text +
+               " block: its halo would need cells from beyond the neighbour";
+    }
+    const long height = block[0] + 2L * (ghost + kMargin);
+    const long width = block[1] + 2L * (ghost + kMargin);
+    if (static_cast<long>(block[0]) * std::max(grid[0], 1) > kMaxGlobal ||
+        static_cast<long>(block[1]) * std::max(grid[1], 1) > kMaxGlobal) {
+        return option + " " + text + ": the global matrix would have more than " +
+               std::to_string(kMaxGlobal) + " rows or columns, more than its values can name";
+    }
+    if (height * width > INT_MAX) {
+        return option + " " + text + " with --ghost " + std::to_string(ghost) +
+               " needs more elements than MPI's int counts hold";
+    }
+    return "";
+}
+
+std::string checkNames(const std::vector<std::string>& modes,
+                       const std::vector<std::string>& types) {
+    for (const std::string& name : modes) {
+        if (findMode(name.c_str()) == nullptr) {
+            return "--modes: no mode '" + name + "', the modes are " + names(true);
+        }
+    }
+    for (const std::string& name : types) {
+        if (findColumn(name.c_str()) == nullptr) {
+            return "--types: no description '" + name + "', the descriptions are " + names(false);
+        }
+    }
+    return "";
+}
+
 Parsed parseOptions(int argc, char** argv, int processes) {
     Parsed parsed;
     Options& opt = parsed.options;
@@ -71,65 +132,19 @@ Parsed parseOptions(int argc, char** argv, int processes) {
         ->delimiter(',');
     app.add_flag("--list", opt.list, "list the modes and descriptions and what each does");
 
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        parsed.help = app.help();
-        return parsed;
-    } catch (const CLI::ParseError& e) {
-        parsed.error = e.what();
+    if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
         return parsed;
     }
 
-    auto fail = [&](const std::string& why) {
-        parsed.error = why;
-        return parsed;
-    };
-    int flags[2] = {1, 1};
-    if (!parsePair(periodic, ',', flags) || flags[0] < 0 || flags[0] > 1 || flags[1] < 0 ||
-        flags[1] > 1) {
-        return fail("--periodic: '" + periodic + "' is not P,Q with each 0 or 1");
+    parsed.error = checkPeriodic(periodic, opt.periodic);
+    if (parsed.error.empty() && !grid.empty()) {
+        parsed.error = checkGrid(grid, processes, opt.grid);
     }
-    opt.periodic[0] = flags[0] == 1;
-    opt.periodic[1] = flags[1] == 1;
-    if (!parsePair(block, 'x', opt.block) || opt.block[0] < 1 || opt.block[1] < 1) {
-        return fail("--block: '" + block + "' is not RxC with each 1 or more");
+    if (parsed.error.empty()) {
+        parsed.error = checkBlock(block, opt.ghost, opt.grid, opt.block);
     }
-    if (!grid.empty()) {
-        if (!parsePair(grid, 'x', opt.grid) || opt.grid[0] < 1 || opt.grid[1] < 1) {
-            return fail("--grid: '" + grid + "' is not PxQ with each 1 or more");
-        }
-        if (static_cast<long>(opt.grid[0]) * opt.grid[1] != processes) {
-            return fail("--grid " + grid + " needs " +
-                        std::to_string(static_cast<long>(opt.grid[0]) * opt.grid[1]) +
-                        " processes, the job has " + std::to_string(processes));
-        }
-    }
-    if (opt.ghost > opt.block[0] || opt.ghost > opt.block[1]) {
-        return fail("--ghost " + std::to_string(opt.ghost) + " is wider than the " + block +
-                    " block: its halo would need cells from beyond the neighbour");
-    }
-    const long height = opt.block[0] + 2L * (opt.ghost + kMargin);
-    const long width = opt.block[1] + 2L * (opt.ghost + kMargin);
-    if (static_cast<long>(opt.block[0]) * std::max(opt.grid[0], 1) > kMaxGlobal ||
-        static_cast<long>(opt.block[1]) * std::max(opt.grid[1], 1) > kMaxGlobal) {
-        return fail("--block " + block + ": the global matrix would have more than " +
-                    std::to_string(kMaxGlobal) + " rows or columns, more than its values can name");
-    }
-    if (height * width > INT_MAX) {
-        return fail("--block " + block + " with --ghost " + std::to_string(opt.ghost) +
-                    " needs more elements than MPI's int counts hold");
-    }
-    for (const std::string& name : opt.modes) {
-        if (findMode(name.c_str()) == nullptr) {
-            return fail("--modes: no mode '" + name + "', the modes are " + names(true));
-        }
-    }
-    for (const std::string& name : opt.types) {
-        if (findColumn(name.c_str()) == nullptr) {
-            return fail("--types: no description '" + name + "', the descriptions are " +
-                        names(false));
-        }
+    if (parsed.error.empty()) {
+        parsed.error = checkNames(opt.modes, opt.types);
     }
     return parsed;
 }

@@ -26,4 +26,19 @@ struct Parsed {
 // processes: the job's size, which a given grid must match.
 Parsed parseOptions(int argc, char** argv, int processes);
 
+// The checks of the options every halo program takes, each filling its
+// result and returning the one-line error, or empty.
+// "AxB" (separator 'x') or "A,B" (',') into pair.
+bool parsePair(const std::string& text, char separator, int (&pair)[2]);
+std::string checkPeriodic(const std::string& text, bool (&periodic)[2]);
+// A grid of PxQ that must hold the job's processes.
+std::string checkGrid(const std::string& text, int processes, int (&grid)[2]);
+// A block RxC (given by option) with its ghost width on a grid (0 x 0 when
+// MPI_Dims_create will choose): each side at least the ghost, a global
+// matrix whose values can name each cell, and int counts that hold it.
+std::string checkBlock(const std::string& text, int ghost, const int (&grid)[2], int (&block)[2],
+                       const std::string& option = "--block");
+std::string checkNames(const std::vector<std::string>& modes,
+                       const std::vector<std::string>& types);
+
 }  // namespace halo

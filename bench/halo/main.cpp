@@ -1,0 +1,195 @@
+// halo_bench: what one halo exchange step costs on a P x Q grid of ranks, in
+// every exchange mode and every way to describe the strided columns that
+// a6_halo_exchange's check finds right on this library (the tables of
+// halo/modes.cpp and halo/columns.cpp), the column and row phases apart.
+// --help describes the figures and every option.
+#include <mpi.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "common/mpi_library.hpp"
+#include "halo/layout.hpp"
+#include "measure.hpp"
+#include "memory_guard.hpp"
+#include "options.hpp"
+#include "placement.hpp"
+#include "report.hpp"
+
+namespace {
+
+using namespace halobench;
+
+// Every rank's placement, in rank order, on every rank.
+std::vector<bench::Placement> gatherPlacements(MPI_Comm comm) {
+    int size = 0;
+    MPI_Comm_size(comm, &size);
+    char name[MPI_MAX_PROCESSOR_NAME] = {};
+    int length = 0;
+    MPI_Get_processor_name(name, &length);
+    const std::string mine = bench::serialise(bench::localPlacement(name));
+    const int mySize = static_cast<int>(mine.size());
+    std::vector<int> sizes(static_cast<std::size_t>(size));
+    MPI_Allgather(&mySize, 1, MPI_INT, sizes.data(), 1, MPI_INT, comm);
+    std::vector<int> offsets(static_cast<std::size_t>(size));
+    int total = 0;
+    for (int r = 0; r < size; ++r) {
+        offsets[static_cast<std::size_t>(r)] = total;
+        total += sizes[static_cast<std::size_t>(r)];
+    }
+    std::string all(static_cast<std::size_t>(total), '\0');
+    MPI_Allgatherv(mine.data(), mySize, MPI_CHAR, all.data(), sizes.data(), offsets.data(),
+                   MPI_CHAR, comm);
+    std::vector<bench::Placement> ranks;
+    for (int r = 0; r < size; ++r) {
+        ranks.push_back(bench::deserialise(all.substr(
+            static_cast<std::size_t>(offsets[static_cast<std::size_t>(r)]),
+            static_cast<std::size_t>(sizes[static_cast<std::size_t>(r)]))));
+    }
+    return ranks;
+}
+
+bool sameMachine(const bench::Placement& a, const bench::Placement& b) {
+    return a.machine.empty() ? a.host == b.host : a.machine == b.machine;
+}
+
+// What one rank allocates for a case of a block: the block with its ghost
+// frame and guard margin, and the staging buffers of pack and copy (a send
+// and a receive buffer per direction, packed and copied).
+double bytesPerRank(const Block& b, int ghost) {
+    const double height = b.rows + 2.0 * (ghost + halo::kMargin);
+    const double width = b.cols + 2.0 * (ghost + halo::kMargin);
+    return 8.0 * height * width + 2 * 2 * 8.0 * ghost * 2 * (height + width);
+}
+
+// Every block against this rank's memory before anything is allocated; the
+// ranks agree, so that one rank's refusal ends them all.
+bool blocksFit(const Options& opt, int rank, const std::vector<bench::Placement>& ranks) {
+    const bench::Placement& me = ranks[static_cast<std::size_t>(rank)];
+    int ranksOnNode = 0;
+    for (const bench::Placement& p : ranks) {
+        ranksOnNode += sameMachine(me, p) ? 1 : 0;
+    }
+    const bench::MemoryFacts facts = bench::readMemoryFacts();
+    int fits = 1;
+    for (const Block& b : opt.blocks) {
+        const std::string why =
+            bench::refusal(bytesPerRank(b, opt.ghost), ranksOnNode, facts, rank, me.host);
+        if (!why.empty()) {
+            std::cerr << "halo_bench: block " << b.rows << "x" << b.cols << " refused: " << why
+                      << "; choose smaller blocks" << std::endl;
+            fits = 0;
+            break;
+        }
+    }
+    MPI_Allreduce(MPI_IN_PLACE, &fits, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
+    return fits == 1;
+}
+
+int run(const Options& opt, int rank, int size) {
+    const double started = MPI_Wtime();
+    int dims[2] = {opt.grid[0], opt.grid[1]};
+    if (dims[0] == 0) {
+        MPI_Dims_create(size, 2, dims);
+    }
+    const std::vector<bench::Placement> ranks = gatherPlacements(MPI_COMM_WORLD);
+    Setting setting{a6::libraryVersion(), ranks, sharedCoreText(ranks),
+                    {dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
+    if (!setting.sharedCore.empty() && !opt.allowSharedCore) {
+        if (rank == 0) {
+            std::cerr << "halo_bench: " << setting.sharedCore
+                      << ": a rank waiting for a message spins, and the other runs only at the "
+                         "scheduler's tick, so the figures would measure that; give each rank a "
+                         "core of its own (mpiexec --bind-to core or a rankfile, srun "
+                         "--cpu-bind=cores), or pass --allow-shared-core to measure it anyway"
+                      << std::endl;
+        }
+        return 1;
+    }
+    if (!blocksFit(opt, rank, ranks)) {
+        return 1;
+    }
+    std::ofstream csv;
+    int csvOk = 1;
+    if (rank == 0 && !opt.csv.empty()) {
+        csv.open(opt.csv);
+        if (!csv) {
+            std::cerr << "halo_bench: cannot write " << opt.csv << std::endl;
+            csvOk = 0;
+        }
+    }
+    MPI_Bcast(&csvOk, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (!csvOk) {
+        return 1;
+    }
+
+    MPI_Comm cart;
+    const int periods[2] = {opt.periodic[0] ? 1 : 0, opt.periodic[1] ? 1 : 0};
+    MPI_Cart_create(MPI_COMM_WORLD, 2, dims, periods, 0, &cart);
+    const halo::Grid grid{{dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
+    if (rank == 0) {
+        printHeader(std::cout, setting, opt);
+        if (csv) {
+            printCsvHeader(csv);
+        }
+    }
+    std::vector<std::vector<BlockResult>> runs;
+    int status = 0;
+    try {
+        for (int k = 1; k <= opt.runs; ++k) {
+            if (rank == 0 && opt.runs > 1) {
+                std::cout << "# run " << k << " of " << opt.runs << std::endl;
+            }
+            runs.emplace_back();
+            for (const Block& b : opt.blocks) {
+                runs.back().push_back(measureBlock(opt, b, grid, cart));
+                if (rank == 0) {
+                    printBlock(std::cout, runs.back().back());
+                    if (csv) {
+                        printCsvRows(csv, k, opt.repetitions, runs.back().back());
+                    }
+                }
+            }
+        }
+        if (rank == 0 && opt.runs > 1) {
+            printReproducibility(std::cout, runs);
+        }
+    } catch (const WrongResult&) {
+        status = 3;  // said by rank 0
+    }
+    MPI_Comm_free(&cart);
+    if (rank == 0 && status == 0) {
+        std::cout << "# done in " << static_cast<long>(MPI_Wtime() - started) << " s" << std::endl;
+    }
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    MPI_Init(&argc, &argv);
+    int rank = 0;
+    int size = 0;
+    MPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    MPI_Comm_size(MPI_COMM_WORLD, &size);
+
+    const Parsed parsed = parseOptions(argc, argv, size, caseList());
+    int status = 0;
+    if (!parsed.help.empty()) {
+        if (rank == 0) {
+            std::cout << parsed.help;
+        }
+    } else if (!parsed.error.empty()) {
+        if (rank == 0) {
+            std::cerr << "halo_bench: " << parsed.error << " (see --help)" << std::endl;
+        }
+        status = 2;
+    } else {
+        status = run(parsed.options, rank, size);
+    }
+    MPI_Finalize();
+    return status;
+}

@@ -1,0 +1,53 @@
+// How halo_bench times one block: every case checked first (a6_halo_exchange's
+// check), then every case that passed measured in turn within each
+// repetition. One figure of one repetition is the median over its timed
+// steps of the slowest rank's time: each step starts together (a barrier),
+// each rank times its column phase, its row phase and the whole step, and
+// the maximum over the ranks of each is taken per step.
+#pragma once
+
+#include <mpi.h>
+
+#include <string>
+#include <vector>
+
+#include "halo/grid.hpp"
+#include "halo/modes.hpp"
+#include "options.hpp"
+
+namespace halobench {
+
+// Each repetition's figure, in microseconds.
+struct Samples {
+    std::vector<double> step;
+    std::vector<double> columns;  // the column phase: the strided east and west halos
+    std::vector<double> rows;     // the row phase: the contiguous north and south halos
+};
+
+struct CaseResult {
+    const halo::Mode* mode;
+    const halo::Column* column;
+    std::string notTimed;  // why the case has no figures; empty when it has
+    bool wrong = false;    // the check found it wrong on this library
+    Samples samples;
+
+    std::string name() const { return std::string(mode->name) + " " + column->name; }
+    bool timed() const { return notTimed.empty(); }
+};
+
+struct BlockResult {
+    Block block;
+    int ghost;
+    int iterations;
+    int warmup;
+    std::vector<CaseResult> cases;  // every chosen pair, modes' order, then descriptions'
+};
+
+// Thrown on every rank when a case goes wrong while it is timed; rank 0 has
+// said what went wrong.
+struct WrongResult {};
+
+BlockResult measureBlock(const Options& opt, const Block& block, const halo::Grid& grid,
+                         MPI_Comm cart);
+
+}  // namespace halobench

@@ -1,0 +1,118 @@
+#include "options.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include "common/command_line.hpp"
+#include "halo/options.hpp"
+
+namespace halobench {
+
+namespace {
+
+const char* const kDescription =
+    "Run as an MPI job of P x Q processes: mpiexec -n N halo_bench [options]\n\n"
+    "Measures what one halo exchange step costs on a P x Q grid of ranks, for\n"
+    "every exchange mode and every way to describe the strided east and west\n"
+    "columns that a6_halo_exchange's check finds right on this library: the\n"
+    "slowest rank's time of the step (a synchronised start, then the maximum\n"
+    "over the ranks), the column phase and the row phase apart, in\n"
+    "microseconds. Cases the check finds wrong are not timed. Modes and\n"
+    "descriptions:\n";
+
+const char* const kFooter =
+    "Each repetition measures every case in turn; a figure is the median over\n"
+    "the repetitions of each repetition's median step, and each ratio is taken\n"
+    "repetition by repetition from cases measured side by side, then its\n"
+    "median. * marks a spread (max - min) / median above 25% (10% for a ratio).\n"
+    "After its timed steps every case is checked again: a wrong result is an\n"
+    "error, not a figure. A block that would not fit the memory available is\n"
+    "refused before anything is allocated.\n"
+    "Exit status: 0 on success, 1 for a block that does not fit, a CSV file\n"
+    "that cannot be written or ranks sharing one core, 2 for a bad command\n"
+    "line, 3 for a wrong result.";
+
+}  // namespace
+
+long haloBytes(const Block& b, int ghost) {
+    const long width = b.cols + 2L * ghost;
+    return 8L * ghost * (2L * b.rows + 2L * width);
+}
+
+int iterationsFor(const Options& opt, const Block& b) {
+    if (opt.iterations > 0) {
+        return opt.iterations;
+    }
+    return haloBytes(b, opt.ghost) > kLargeHalo ? 20 : 100;
+}
+
+int warmupFor(const Options& opt, const Block& b) {
+    if (opt.warmup >= 0) {
+        return opt.warmup;
+    }
+    return haloBytes(b, opt.ghost) > kLargeHalo ? 2 : 10;
+}
+
+Parsed parseOptions(int argc, char** argv, int processes, const std::string& cases) {
+    Parsed parsed;
+    Options& opt = parsed.options;
+    std::string grid, periodic = "1,1";
+    std::vector<std::string> blocks = {"16x16", "128x128", "1024x1024"};
+
+    CLI::App app{kDescription + cases, "halo_bench"};
+    app.footer(kFooter);
+    app.add_option("--grid", grid, "the grid of ranks, PxQ (default: MPI_Dims_create's)")
+        ->type_name("PxQ");
+    app.add_option("--periodic", periodic,
+                   "whether each dimension wraps round, rows of ranks first (default 1,1)")
+        ->type_name("P,Q");
+    app.add_option("--blocks", blocks,
+                   "comma-separated interiors RxC of each rank's block (default 16x16,128x128,"
+                   "1024x1024: latency-bound to 8 MiB per rank)")
+        ->delimiter(',')
+        ->type_name("RxC,...");
+    app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--modes", opt.modes, "comma-separated exchange modes (default all)")
+        ->delimiter(',');
+    app.add_option("--types", opt.types, "comma-separated column descriptions (default all)")
+        ->delimiter(',');
+    app.add_option("--iterations", opt.iterations,
+                   "timed steps per case and repetition (default 100, or 20 above 16 KiB of "
+                   "halo per step)")
+        ->check(CLI::Range(1, 10000000));
+    app.add_option("--warmup", opt.warmup,
+                   "untimed steps before them (default 10, or 2 above 16 KiB)")
+        ->check(CLI::Range(0, 10000000));
+    app.add_option("--repetitions", opt.repetitions, "repetitions per block (default 5)")
+        ->check(CLI::Range(1, 99));
+    app.add_option("--runs", opt.runs,
+                   "sweeps in a row; after the last, how far each figure moved and the verdicts "
+                   "they agree on (default 1)")
+        ->check(CLI::Range(1, 20));
+    app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")
+        ->type_name("FILE");
+    app.add_flag("--allow-shared-core", opt.allowSharedCore,
+                 "measure even when ranks of one machine can only run on one and the same core, "
+                 "with a warning in the header (refused otherwise)");
+
+    if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
+        return parsed;
+    }
+    parsed.error = halo::checkPeriodic(periodic, opt.periodic);
+    if (parsed.error.empty() && !grid.empty()) {
+        parsed.error = halo::checkGrid(grid, processes, opt.grid);
+    }
+    for (const std::string& text : blocks) {
+        int block[2] = {0, 0};
+        if (parsed.error.empty()) {
+            parsed.error = halo::checkBlock(text, opt.ghost, opt.grid, block, "--blocks");
+        }
+        opt.blocks.push_back({block[0], block[1]});
+    }
+    if (parsed.error.empty()) {
+        parsed.error = halo::checkNames(opt.modes, opt.types);
+    }
+    return parsed;
+}
+
+}  // namespace halobench

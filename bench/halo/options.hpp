@@ -1,0 +1,49 @@
+// halo_bench's command line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace halobench {
+
+struct Block {
+    int rows;
+    int cols;
+};
+
+struct Options {
+    int grid[2] = {0, 0};  // 0 x 0: MPI_Dims_create chooses
+    bool periodic[2] = {true, true};
+    std::vector<Block> blocks;       // each rank's interior, smallest first as given
+    int ghost = 1;
+    std::vector<std::string> modes;  // empty: all
+    std::vector<std::string> types;  // empty: all
+    int iterations = 0;  // timed steps per case and repetition; 0: by block
+    int warmup = -1;     // untimed steps before them; -1: by block
+    int repetitions = 5;
+    int runs = 1;
+    std::string csv;
+    bool allowSharedCore = false;
+};
+
+// Above this many bytes of halo per step, a block is bandwidth-bound: the
+// default iterations and warm-up are smaller there.
+constexpr long kLargeHalo = 16 * 1024;
+int iterationsFor(const Options& opt, const Block& b);
+int warmupFor(const Options& opt, const Block& b);
+// The bytes of halo one rank sends in one step: two ghost columns over the
+// interior rows, two ghost rows over the whole width.
+long haloBytes(const Block& b, int ghost);
+
+struct Parsed {
+    Options options;
+    std::string help;   // set when --help was asked for: the text to print
+    std::string error;  // set for a bad command line: one line, no newline
+};
+
+// The options, the help text, or the one-line error of a bad command line.
+// processes: the job's size, which a given grid must match; cases: the
+// modes and descriptions, one line each, for the help.
+Parsed parseOptions(int argc, char** argv, int processes, const std::string& cases);
+
+}  // namespace halobench

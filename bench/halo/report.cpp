@@ -1,0 +1,369 @@
+#include "report.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "halo/columns.hpp"
+#include "stats.hpp"
+
+namespace halobench {
+
+namespace {
+
+using bench::Figure;
+
+std::string fixed(double value, int precision) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", precision, value);
+    return text;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string blockText(const Block& b) { return std::to_string(b.rows) + "x" + std::to_string(b.cols); }
+
+// The references of the paired ratios: a description against the manual
+// copy and against MPI_Pack in the same mode, a mode against MPI_Sendrecv
+// with the same description.
+struct Reference {
+    const char* label;
+    bool sameMode;      // the reference shares the mode, else the description
+    const char* other;  // the reference's description or mode
+};
+const Reference kReferences[] = {
+    {"/manual", true, "manual"},
+    {"/pack", true, "pack"},
+    {"/sendrecv", false, "sendrecv"},
+};
+constexpr std::size_t kReferenceCount = sizeof kReferences / sizeof kReferences[0];
+
+const CaseResult* find(const BlockResult& b, const char* mode, const char* column) {
+    for (const CaseResult& c : b.cases) {
+        if (std::strcmp(c.mode->name, mode) == 0 && std::strcmp(c.column->name, column) == 0) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+// The paired ratio of a timed case to its reference, when both are timed
+// and they differ.
+std::optional<Figure> ratio(const BlockResult& b, const CaseResult& c, const Reference& ref) {
+    const CaseResult* other = ref.sameMode ? find(b, c.mode->name, ref.other)
+                                           : find(b, ref.other, c.column->name);
+    if (other == nullptr || other == &c || !other->timed() || !c.timed()) {
+        return std::nullopt;
+    }
+    return bench::pairedRatio(c.samples.step, other->samples.step, kNoisyRatio);
+}
+
+bool isDatatype(const halo::Column& column) {
+    return column.staging == halo::Staging::kNone;
+}
+
+// The fastest among the timed cases that share a mode (byMode) or a
+// description, per group in table order.
+struct Group {
+    std::string name;
+    bench::Verdict verdict;
+};
+std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
+    std::vector<std::string> groups;
+    for (const CaseResult& c : b.cases) {
+        const std::string g = byMode ? c.mode->name : c.column->name;
+        if (c.timed() && std::find(groups.begin(), groups.end(), g) == groups.end()) {
+            groups.push_back(g);
+        }
+    }
+    std::vector<Group> result;
+    for (const std::string& g : groups) {
+        std::vector<std::string> names;
+        std::vector<std::vector<double>> steps;
+        for (const CaseResult& c : b.cases) {
+            if (c.timed() && (byMode ? c.mode->name : c.column->name) == g) {
+                names.push_back(byMode ? c.column->name : c.mode->name);
+                steps.push_back(c.samples.step);
+            }
+        }
+        result.push_back({g, bench::fastest(names, steps)});
+    }
+    return result;
+}
+
+void printVerdicts(std::ostream& out, const std::vector<Group>& groups, const char* what) {
+    out << "# fastest " << what << ":";
+    for (std::size_t k = 0; k < groups.size(); ++k) {
+        out << (k == 0 ? " " : "; ") << groups[k].name << ": " << bench::text(groups[k].verdict);
+    }
+    out << "\n";
+}
+
+// A guideline broken: slower than the reference in every repetition.
+struct Violation {
+    std::string text;
+};
+std::vector<Violation> violations(const BlockResult& b) {
+    std::vector<Violation> found;
+    for (const CaseResult& c : b.cases) {
+        if (!c.timed()) {
+            continue;
+        }
+        if (isDatatype(*c.column)) {
+            for (std::size_t k = 0; k < 2; ++k) {
+                const std::optional<Figure> r = ratio(b, c, kReferences[k]);
+                if (r && r->min > 1) {
+                    found.push_back({c.name() + " is slower than " + kReferences[k].other + ": " +
+                                     fixed(r->median, 2) + "x"});
+                }
+            }
+        } else if (std::strcmp(c.column->name, "pack") == 0) {
+            const std::optional<Figure> r = ratio(b, c, kReferences[0]);
+            if (r && r->min > kPackLimit) {
+                found.push_back({c.name() + " costs more than " + fixed(kPackLimit, 0) +
+                                 " manual copies: " + fixed(r->median, 2) + "x"});
+            }
+        }
+    }
+    return found;
+}
+
+constexpr std::size_t kNameWidth = 14;
+constexpr std::size_t kFigureWidth = 11;
+
+}  // namespace
+
+std::string caseList() {
+    std::string text = "  modes:\n";
+    for (std::size_t i = 0; i < halo::kModeCount; ++i) {
+        const halo::Mode& m = halo::kModes[i];
+        text += "    " + std::string(m.name) + std::string(16 - std::strlen(m.name), ' ') + m.text +
+                "\n";
+    }
+    text += "  column descriptions:\n";
+    for (std::size_t i = 0; i < halo::kColumnCount; ++i) {
+        const halo::Column& c = halo::kColumns[i];
+        text += "    " + std::string(c.name) + std::string(16 - std::strlen(c.name), ' ') + c.text +
+                "\n";
+    }
+    return text;
+}
+
+std::string sharedCoreText(const std::vector<bench::Placement>& ranks) {
+    std::vector<std::size_t> sharing;
+    for (std::size_t a = 0; a < ranks.size(); ++a) {
+        for (std::size_t b = 0; b < ranks.size(); ++b) {
+            if (a != b && bench::shareOneCore(ranks[a], ranks[b])) {
+                sharing.push_back(a);
+                break;
+            }
+        }
+    }
+    if (sharing.empty()) {
+        return "";
+    }
+    std::string text = "ranks";
+    for (std::size_t k = 0; k < sharing.size(); ++k) {
+        text += (k == 0 ? " " : k + 1 == sharing.size() ? " and " : ", ") +
+                std::to_string(sharing[k]);
+    }
+    return text + " share a core with another rank of their machine, each able to run on that "
+                  "core alone";
+}
+
+void printHeader(std::ostream& out, const Setting& setting, const Options& opt) {
+    out << "# MPI library: " << setting.library << "\n"
+        << "# halo_bench: grid " << setting.grid[0] << "x" << setting.grid[1] << ", periodic "
+        << setting.periodic[0] << "," << setting.periodic[1] << ", ghost " << opt.ghost
+        << ", blocks";
+    for (const Block& b : opt.blocks) {
+        out << " " << blockText(b);
+    }
+    out << " (doubles, each rank's interior)\n";
+    for (std::size_t r = 0; r < setting.ranks.size(); ++r) {
+        const bench::Placement& p = setting.ranks[r];
+        out << "# rank " << r << ": host " << p.host << ", CPUs " << bench::cpuList(p.cpus)
+            << ", binding: " << (p.binding.empty() ? "not reported by the launcher" : p.binding)
+            << "\n";
+    }
+    if (!setting.sharedCore.empty()) {
+        out << "# WARNING: " << setting.sharedCore
+            << ": a waiting rank spins and the others run only at the scheduler's tick; these "
+               "figures measure that, not the exchange\n";
+    }
+    out << "# step: one exchange, the slowest rank's time in microseconds after a synchronised "
+           "start; columns, rows: its column phase (east and west, strided) and row phase (north "
+           "and south, contiguous), each the slowest rank's; median over the timed steps, then "
+           "over "
+        << opt.repetitions << " repetitions, each measuring every case in turn; * = spread (max - "
+        << "min) / median above " << static_cast<int>(kNoisyStep * 100) << "%\n"
+        << "# ratios: step against the same mode's manual and pack, and against sendrecv with the "
+           "same description, per repetition, then the median; * = spread above "
+        << static_cast<int>(kNoisyRatio * 100) << "%\n"
+        << "# fastest: a ~ b: b beat a in some repetition, a tie within the noise" << std::endl;
+}
+
+void printBlock(std::ostream& out, const BlockResult& b) {
+    out << "# block " << blockText(b.block) << ", ghost " << b.ghost << ": "
+        << haloBytes(b.block, b.ghost) << " bytes of halo per rank and step, " << b.iterations
+        << " timed steps per repetition after " << b.warmup << " untimed\n"
+        << "#" << padded("mode", kNameWidth - 1) << padded("description", kNameWidth + 1)
+        << padded("step", kFigureWidth + 1) << padded("spread", 8) << padded("columns", kFigureWidth + 1)
+        << padded("rows", kFigureWidth + 1);
+    for (const Reference& ref : kReferences) {
+        out << padded(ref.label, kFigureWidth + 1);
+    }
+    out << "\n";
+    for (const CaseResult& c : b.cases) {
+        if (!c.timed()) {
+            continue;
+        }
+        const Figure step = bench::summarise(c.samples.step, kNoisyStep);
+        out << padded(c.mode->name, kNameWidth) << " " << padded(c.column->name, kNameWidth) << " "
+            << padded(fixed(step.median, 2) + (step.noisy ? "*" : " "), kFigureWidth) << " "
+            << padded(fixed(step.spread() * 100, 0) + "%", 7) << " "
+            << padded(fixed(bench::summarise(c.samples.columns, 0).median, 2) + " ", kFigureWidth)
+            << " " << padded(fixed(bench::summarise(c.samples.rows, 0).median, 2) + " ", kFigureWidth);
+        for (const Reference& ref : kReferences) {
+            const std::optional<Figure> r = ratio(b, c, ref);
+            out << " "
+                << padded(r ? fixed(r->median, 3) + (r->noisy ? "*" : " ") : "- ", kFigureWidth);
+        }
+        out << "\n";
+    }
+    // Per mode, the descriptions not timed for one reason, on one line; of
+    // those the check found wrong, the first one's wrong cell.
+    for (std::size_t first = 0; first < b.cases.size();) {
+        std::size_t end = first;
+        while (end < b.cases.size() && b.cases[end].mode == b.cases[first].mode) {
+            ++end;
+        }
+        for (bool wrong : {true, false}) {
+            std::string columns;
+            const CaseResult* example = nullptr;
+            for (std::size_t k = first; k < end; ++k) {
+                const CaseResult& c = b.cases[k];
+                if (!c.timed() && c.wrong == wrong &&
+                    (example == nullptr || wrong || c.notTimed == example->notTimed)) {
+                    columns += (columns.empty() ? "" : ", ") + std::string(c.column->name);
+                    example = example == nullptr ? &c : example;
+                }
+            }
+            if (example != nullptr) {
+                out << "# not timed: " << example->mode->name << " with " << columns << ": "
+                    << (wrong ? "the check found " + std::string(columns.find(',') ==
+                                                                     std::string::npos
+                                                                 ? "it"
+                                                                 : "them") +
+                                    " wrong on this library; " + example->name() + ": " +
+                                    example->notTimed.substr(example->notTimed.find(": ") + 2)
+                              : example->notTimed)
+                    << "\n";
+            }
+        }
+        first = end;
+    }
+    printVerdicts(out, verdicts(b, true), "description per mode");
+    printVerdicts(out, verdicts(b, false), "mode per description");
+    const std::vector<Violation> broken = violations(b);
+    out << "# datatype guidelines (a derived datatype no slower than pack nor than manual, pack "
+           "no more than "
+        << fixed(kPackLimit, 0) << "x manual): ";
+    if (broken.empty()) {
+        out << "no violation\n";
+    } else {
+        out << broken.size() << " violation" << (broken.size() == 1 ? "" : "s")
+            << ", in every repetition (the median of the paired ratio):\n";
+        for (const Violation& v : broken) {
+            out << "#   " << v.text << "\n";
+        }
+    }
+    out.flush();
+}
+
+void printCsvHeader(std::ostream& csv) {
+    csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
+           "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,iterations,"
+           "repetitions\n";
+}
+
+void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b) {
+    int index = 0;
+    for (const CaseResult& c : b.cases) {
+        csv << run << "," << b.block.rows << "," << b.block.cols << "," << b.ghost << ","
+            << haloBytes(b.block, b.ghost) << "," << (c.timed() ? index++ : -1) << ","
+            << c.mode->name << "," << c.column->name << ","
+            << (c.timed() ? "timed" : c.wrong ? "wrong" : "not-run");
+        if (c.timed()) {
+            const Figure step = bench::summarise(c.samples.step, kNoisyStep);
+            csv << "," << step.median << "," << step.min << "," << step.max << ","
+                << bench::summarise(c.samples.columns, 0).median << ","
+                << bench::summarise(c.samples.rows, 0).median;
+            for (const Reference& ref : kReferences) {
+                const std::optional<Figure> r = ratio(b, c, ref);
+                csv << ",";
+                if (r) {
+                    csv << r->median;
+                }
+            }
+        } else {
+            csv << ",,,,,,,,";
+        }
+        csv << "," << b.iterations << "," << repetitions << "\n";
+    }
+    csv.flush();
+}
+
+void printReproducibility(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs) {
+    out << "# over " << runs.size()
+        << " runs: each case's median step, smallest to largest, how far it moved ((largest - "
+           "smallest) / smallest), and the verdicts every run agrees on\n";
+    for (std::size_t k = 0; k < runs[0].size(); ++k) {
+        const BlockResult& first = runs[0][k];
+        std::vector<double> moved;
+        out << "# block " << blockText(first.block) << ":\n";
+        for (std::size_t i = 0; i < first.cases.size(); ++i) {
+            if (!first.cases[i].timed()) {
+                continue;
+            }
+            double low = INFINITY;
+            double high = 0;
+            for (const auto& run : runs) {
+                const double m = bench::summarise(run[k].cases[i].samples.step, 0).median;
+                low = std::min(low, m);
+                high = std::max(high, m);
+            }
+            moved.push_back((high - low) / low);
+            out << "#" << padded(first.cases[i].mode->name, kNameWidth - 1)
+                << padded(first.cases[i].column->name, kNameWidth + 1) << " " << fixed(low, 2)
+                << " to " << fixed(high, 2) << " (" << fixed(moved.back() * 100, 0) << "%)\n";
+        }
+        if (!moved.empty()) {
+            std::sort(moved.begin(), moved.end());
+            out << "#   moved: median " << fixed(moved[moved.size() / 2] * 100, 0)
+                << "%, largest " << fixed(moved.back() * 100, 0) << "%\n";
+        }
+        for (bool byMode : {true, false}) {
+            out << "#   agreed fastest " << (byMode ? "description per mode" : "mode per description")
+                << ":";
+            const std::vector<Group> groups = verdicts(first, byMode);
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                std::vector<bench::Verdict> all;
+                for (const auto& run : runs) {
+                    all.push_back(verdicts(run[k], byMode)[g].verdict);
+                }
+                const std::optional<bench::Verdict> agreed = bench::agreedFastest(all);
+                out << (g == 0 ? " " : "; ") << groups[g].name << ": "
+                    << (agreed ? bench::text(*agreed) : "differs");
+            }
+            out << "\n";
+        }
+    }
+    out.flush();
+}
+
+}  // namespace halobench

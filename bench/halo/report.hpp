@@ -1,0 +1,49 @@
+// What halo_bench prints: a header naming the library, where every rank
+// runs, the grid, the block sizes and how figures are made; per block a
+// table of every case (the step, its spread, the column and row phases, and
+// the paired ratios), the cases not timed and why, the fastest description
+// of each mode and the fastest mode of each description, and the datatype
+// guidelines checked; the CSV of every figure; over several runs, how far
+// each figure moved and what the runs agree on.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "measure.hpp"
+#include "options.hpp"
+#include "placement.hpp"
+
+namespace halobench {
+
+constexpr double kNoisyStep = 0.25;   // spread above which a step figure is marked
+constexpr double kNoisyRatio = 0.10;  // and a paired ratio
+constexpr double kPackLimit = 4;      // MPI_Pack may cost this many manual copies
+
+struct Setting {
+    std::string library;  // first line of MPI_Get_library_version
+    std::vector<bench::Placement> ranks;
+    std::string sharedCore;  // which ranks can only run on one core of one machine, or empty
+    int grid[2];
+    bool periodic[2];
+};
+
+// The modes' and descriptions' names and texts, one line each, for the help.
+std::string caseList();
+
+// Ranks of one machine, each of which can only run on one and the same
+// core: "ranks 0 and 2 can only run on CPU 3 of one machine"; empty for none.
+std::string sharedCoreText(const std::vector<bench::Placement>& ranks);
+
+void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
+void printBlock(std::ostream& out, const BlockResult& block);
+
+void printCsvHeader(std::ostream& csv);
+void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b);
+
+// Per block, each case's median step over the runs, smallest to largest and
+// how far it moved, and the verdicts every run agreed on.
+void printReproducibility(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs);
+
+}  // namespace halobench
