@@ -32,7 +32,7 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                 MPI_Bcast(&failed, 1, MPI_INT, 0, cart);
                 if (failed != 0) {
                     c.wrong = true;
-                    c.notTimed = "the check found it wrong on this library: " + wrong;
+                    c.notTimed = "the check found it wrong: " + wrong;
                 }
             }
             cases.push_back(c);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iomanip>
 #include <optional>
 
 #include "halo/columns.hpp"
@@ -259,7 +260,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
                                                                      std::string::npos
                                                                  ? "it"
                                                                  : "them") +
-                                    " wrong on this library; " + example->name() + ": " +
+                                    " wrong; " + example->name() + ": " +
                                     example->notTimed.substr(example->notTimed.find(": ") + 2)
                               : example->notTimed)
                     << "\n";
@@ -292,6 +293,8 @@ void printCsvHeader(std::ostream& csv) {
 }
 
 void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b) {
+    // Every figure as the table rounds it, and a program reads it back.
+    csv << std::setprecision(17);
     int index = 0;
     for (const CaseResult& c : b.cases) {
         csv << run << "," << b.block.rows << "," << b.block.cols << "," << b.ghost << ","

@@ -1,0 +1,153 @@
+#!/usr/bin/env bash
+# Checks every figure halo_bench printed against its CSV, and a known delay
+# where it must land. For each timed case of each block, the table's step,
+# columns and rows figures and its three ratios are the CSV's, rounded as
+# printed ("-" where the CSV has none); each ratio lies between the
+# smallest and largest the two cases' repetitions allow (the CSV's min and
+# max of each); a case not timed has no table row and no figures.
+# usage: check_halo.sh CSV KIND OUTDIR [--delayed PATTERN STEP COLUMNS ROWS]
+#                      [--not-timed MODE DESCRIPTION]...
+#   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
+#   --delayed: the cases "MODE DESCRIPTION" matching the shell PATTERN were
+#   slowed by the shim: their smallest step is at least STEP microseconds,
+#   their column and row phases at least COLUMNS and ROWS (where not 0) and
+#   below the smallest amount where 0; every other case stays below the
+#   smallest amount, no verdict names a delayed mode or description as
+#   fastest or tied where others remain, and a delayed datatype is listed as
+#   slower than pack and manual in its mode.
+set -u
+source "$(dirname "$0")/../tools/per_rank.sh"
+csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
+shift 3
+pattern="" step=0 columns=0 rows=0 not_timed=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --delayed) pattern=$2 step=$3 columns=$4 rows=$5; shift 5 ;;
+    --not-timed) not_timed+=("$2 $3"); shift 3 ;;
+    *) echo "check_halo.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+[ -f "$csv" ] || { echo "FAIL: no CSV at $csv"; exit 1; }
+[ -f "$output" ] || { echo "FAIL: no output at $output"; exit 1; }
+
+# The table rows, each "run:block mode description step columns rows r1 r2
+# r3", marks stripped.
+table=$(awk 'BEGIN { run = 1 }
+             /^# run [0-9]+ of / { run = $3 }
+             /^# block / { split($3, b, ","); block = b[1] }
+             /^ +[a-z-]+ +[a-z-]+ +[0-9]/ { gsub(/\*/, ""); print run ":" block, $1, $2, $3, $5, $6, $7, $8, $9 }' "$output")
+[ -n "$table" ] || fail "no table row in $output"
+
+# Against the CSV: figures as printed, ratio bounds, cases not timed.
+problems=$(awk -F, -v table="$table" '
+  function r2(x) { return sprintf("%.2f", x) }
+  function r3(x) { return x == "" ? "-" : sprintf("%.3f", x) }
+  BEGIN {
+    n = split(table, lines, "\n")
+    for (i = 1; i <= n; i++) { split(lines[i], f, " "); printed[f[1] " " f[2] " " f[3]] = lines[i] }
+  }
+  NR == 1 { next }
+  {
+    block = $1 ":" $2 "x" $3; key = block " " $7 " " $8
+    status[key] = $9; lo[key] = $11; hi[key] = $12
+    row[NR] = $0
+    if ($9 != "timed") {
+      if (key in printed) print "not timed but in the table: " key
+      if ($10 != "") print "not timed but with figures in the CSV: " key
+      next
+    }
+    if (!(key in printed)) { print "timed but not in the table: " key; next }
+    want = key " " r2($10) " " r2($13) " " r2($14) " " r3($15) " " r3($16) " " r3($17)
+    if (printed[key] != want) print "table row \"" printed[key] "\" is not the CSV'"'"'s \"" want "\""
+  }
+  END {
+    for (i in row) {
+      split(row[i], f, ",")
+      if (f[9] != "timed") continue
+      block = f[1] ":" f[2] "x" f[3]; key = block " " f[7] " " f[8]
+      refs[1] = block " " f[7] " manual"; refs[2] = block " " f[7] " pack"; refs[3] = block " sendrecv " f[8]
+      for (k = 1; k <= 3; k++) {
+        ratio = f[14 + k]
+        if (ratio == "") continue
+        ref = refs[k]
+        if (status[ref] != "timed") { print key ": a ratio against " ref ", which was not timed"; continue }
+        low = lo[key] / hi[ref]; high = hi[key] / lo[ref]
+        if (ratio < low * 0.999999 || ratio > high * 1.000001)
+          print key ": ratio " ratio " against " ref " is outside " low " to " high
+      }
+    }
+  }' "$csv")
+[ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+
+for case in "${not_timed[@]}"; do
+  mode=${case% *} description=${case#* }
+  awk -F, -v m="$mode" -v d="$description" '$7 == m && $8 == d && $9 == "timed" { found = 1 } END { exit !found }' "$csv" &&
+    fail "$case was timed"
+  grep -Eq "^# not timed: $mode with ([a-z-]+, )*$description(,|:)" "$output" ||
+    fail "no line says $case was not timed"
+done
+
+if [ -n "$pattern" ]; then
+  least=$step
+  for amount in $columns $rows; do
+    [ "$amount" -gt 0 ] && [ "$amount" -lt "$least" ] && least=$amount
+  done
+  delayed_modes=() delayed_types=()
+  while IFS=, read -r _ _ _ _ _ _ mode description status step_us step_min step_max columns_us rows_us _; do
+    [ "$status" = timed ] || continue
+    # shellcheck disable=SC2254
+    case "$mode $description" in
+      $pattern)
+        delayed_modes+=("$mode") delayed_types+=("$description")
+        awk -v a="$step_min" -v b="$step" 'BEGIN { exit !(a >= b) }' ||
+          fail "$mode $description: smallest step $step_min us, the delay is $step us"
+        for phase in columns:$columns_us:$columns rows:$rows_us:$rows; do
+          IFS=: read -r name value amount <<<"$phase"
+          if [ "$amount" -gt 0 ]; then
+            awk -v a="$value" -v b="$amount" 'BEGIN { exit !(a >= b) }' ||
+              fail "$mode $description: $name phase $value us, the delay there is $amount us"
+          else
+            awk -v a="$value" -v b="$least" 'BEGIN { exit !(a < b) }' ||
+              fail "$mode $description: $name phase $value us, not delayed, yet above $least us"
+          fi
+        done ;;
+      *)
+        awk -v a="$step_max" -v b="$least" 'BEGIN { exit !(a < b) }' ||
+          fail "$mode $description, not delayed: largest step $step_max us, above $least us" ;;
+    esac
+  done < <(tail -n +2 "$csv")
+  [ "${#delayed_modes[@]}" -gt 0 ] || fail "no timed case matches $pattern"
+  # A delayed case is never fastest, nor tied, in a group that has cases
+  # that are not delayed.
+  declare -A delayed=() undelayed_in=()
+  for ((k = 0; k < ${#delayed_modes[@]}; k++)); do delayed["${delayed_modes[$k]} ${delayed_types[$k]}"]=1; done
+  while IFS=, read -r _ _ _ _ _ _ mode description status _; do
+    [ "$status" = timed ] && [ -z "${delayed["$mode $description"]:-}" ] &&
+      undelayed_in["mode $mode"]=1 undelayed_in["description $description"]=1
+  done < <(tail -n +2 "$csv")
+  for by in mode description; do
+    line=$([ "$by" = mode ] && echo "fastest description per mode:" || echo "fastest mode per description:")
+    while IFS= read -r group; do
+      [ -n "$group" ] || continue
+      name=${group%%: *}
+      [ -n "${undelayed_in["$by $name"]:-}" ] || continue
+      for entry in $(tr '~' ' ' <<<"${group#*: }"); do
+        key=$([ "$by" = mode ] && echo "$name $entry" || echo "$entry $name")
+        [ -z "${delayed["$key"]:-}" ] || fail "$line $name names the delayed $entry: ${group#*: }"
+      done
+    done < <(grep "^# $line" "$output" | sed "s/^# $line //" | tr ';' '\n' | sed 's/^ //')
+  done
+  # A delayed datatype description breaks the guidelines in its mode.
+  for ((k = 0; k < ${#delayed_modes[@]}; k++)); do
+    case "${delayed_types[$k]}" in pack | manual) continue ;; esac
+    for reference in pack manual; do
+      grep -q ",${delayed_modes[$k]},$reference,timed," "$csv" || continue
+      grep -q "^#   ${delayed_modes[$k]} ${delayed_types[$k]} is slower than $reference: " "$output" ||
+        fail "the guidelines do not list ${delayed_modes[$k]} ${delayed_types[$k]} as slower than $reference"
+    done
+  done
+fi
+[ "$failures" -eq 0 ] || exit 1
+echo "every figure in the table is the CSV's, every ratio within its repetitions' bounds${pattern:+, the delay of $pattern where it belongs}"

@@ -1,0 +1,87 @@
+// Profiling-interface shim that slows halo_bench's traffic by a known amount:
+// every call of one kind moves the calling rank's MPI_Wtime on by
+// A6_DELAY_US microseconds, so the phase it is called in, and the step, grow
+// by exactly that much per call on that rank. The clock is moved rather than
+// waited on, so a busy machine cannot change the amount, and no other rank
+// waits for it: only the slowest rank's time shows it.
+//   A6_DELAY_CALL      sendrecv, isend or neighbor: MPI_Sendrecv,
+//                      MPI_Isend or MPI_Neighbor_alltoallw, one mode's calls
+//   A6_DELAY_COMBINER  only calls whose send type was made by this
+//                      constructor: vector, hvector, subarray, indexed_block
+//                      or resized, one column description's (a ghost row of
+//                      width 1 is contiguous doubles: the columns alone)
+//   A6_DELAY_RANK      only on this rank of MPI_COMM_WORLD
+#include <mpi.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+double added = 0;  // seconds the clock has been moved on
+
+bool chosen(const char* call, MPI_Datatype type) {
+    const char* wanted = std::getenv("A6_DELAY_CALL");
+    if (wanted == nullptr || std::strcmp(wanted, call) != 0) {
+        return false;
+    }
+    if (const char* rank = std::getenv("A6_DELAY_RANK")) {
+        int mine = 0;
+        PMPI_Comm_rank(MPI_COMM_WORLD, &mine);
+        if (mine != std::atoi(rank)) {
+            return false;
+        }
+    }
+    if (const char* combiner = std::getenv("A6_DELAY_COMBINER")) {
+        int integers = 0, addresses = 0, types = 0, kind = 0;
+        PMPI_Type_get_envelope(type, &integers, &addresses, &types, &kind);
+        const struct {
+            const char* name;
+            int kind;
+        } kinds[] = {{"vector", MPI_COMBINER_VECTOR},     {"hvector", MPI_COMBINER_HVECTOR},
+                     {"subarray", MPI_COMBINER_SUBARRAY}, {"indexed_block", MPI_COMBINER_INDEXED_BLOCK},
+                     {"resized", MPI_COMBINER_RESIZED}};
+        for (const auto& k : kinds) {
+            if (std::strcmp(k.name, combiner) == 0) {
+                return kind == k.kind;
+            }
+        }
+        return false;
+    }
+    return true;
+}
+
+void delay(const char* call, MPI_Datatype type) {
+    if (chosen(call, type)) {
+        const char* us = std::getenv("A6_DELAY_US");
+        added += (us != nullptr ? std::atof(us) : 0) * 1e-6;
+    }
+}
+
+}  // namespace
+
+extern "C" double MPI_Wtime() { return PMPI_Wtime() + added; }
+
+extern "C" int MPI_Sendrecv(const void* sendbuf, int sendcount, MPI_Datatype sendtype, int dest,
+                            int sendtag, void* recvbuf, int recvcount, MPI_Datatype recvtype,
+                            int source, int recvtag, MPI_Comm comm, MPI_Status* status) {
+    delay("sendrecv", sendtype);
+    return PMPI_Sendrecv(sendbuf, sendcount, sendtype, dest, sendtag, recvbuf, recvcount, recvtype,
+                         source, recvtag, comm, status);
+}
+
+extern "C" int MPI_Isend(const void* buf, int count, MPI_Datatype datatype, int dest, int tag,
+                         MPI_Comm comm, MPI_Request* request) {
+    delay("isend", datatype);
+    return PMPI_Isend(buf, count, datatype, dest, tag, comm, request);
+}
+
+extern "C" int MPI_Neighbor_alltoallw(const void* sendbuf, const int sendcounts[],
+                                      const MPI_Aint sdispls[], const MPI_Datatype sendtypes[],
+                                      void* recvbuf, const int recvcounts[],
+                                      const MPI_Aint rdispls[], const MPI_Datatype recvtypes[],
+                                      MPI_Comm comm) {
+    delay("neighbor", sendtypes[0]);
+    return PMPI_Neighbor_alltoallw(sendbuf, sendcounts, sdispls, sendtypes, recvbuf, recvcounts,
+                                   rdispls, recvtypes, comm);
+}
