@@ -81,6 +81,33 @@ problems=$(awk -F, -v table="$table" '
   }' "$csv")
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
+# Over several runs: each case's smallest and largest median step are the
+# CSV's over the runs, and how far it moved follows from them.
+if grep -q '^# over [0-9]* runs: ' "$output"; then
+  moved=$(awk '/^# over [0-9]+ runs: / { on = 1; next }
+               on && /^# block / { block = $3; sub(/:$/, "", block) }
+               on && /^# +[a-z-]+ +[a-z-]+ [0-9.]+ to [0-9.]+ \(/ { print block, $2, $3, $4, $6, $7 }' "$output")
+  [ -n "$moved" ] || fail "the output says it is over several runs but lists no case"
+  problems=$(awk -F, -v moved="$moved" '
+    NR == 1 { next }
+    $9 == "timed" {
+      key = $2 "x" $3 " " $7 " " $8
+      if (!(key in low) || $10 < low[key]) low[key] = $10
+      if (!(key in high) || $10 > high[key]) high[key] = $10
+    }
+    END {
+      n = split(moved, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        split(lines[i], f, " "); key = f[1] " " f[2] " " f[3]
+        want = sprintf("%.2f %.2f (%.0f%%)", low[key], high[key], (high[key] - low[key]) / low[key] * 100)
+        got = f[4] " " f[5] " " f[6]
+        if (!(key in low)) print "the runs list " key ", which the CSV has not timed"
+        else if (got != want) print key ": the runs say " got ", the CSV " want
+      }
+    }' "$csv")
+  [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+fi
+
 for case in "${not_timed[@]}"; do
   mode=${case% *} description=${case#* }
   awk -F, -v m="$mode" -v d="$description" '$7 == m && $8 == d && $9 == "timed" { found = 1 } END { exit !found }' "$csv" &&

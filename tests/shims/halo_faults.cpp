@@ -10,6 +10,9 @@
 //           its first and last, the corners
 //   past    one element written past what a receive covers: after each
 //           MPI_Sendrecv of a contiguous row, the double after the row
+// With A6_HALO_FAULT_AFTER=N, swap comes only after N calls of
+// MPI_Cart_shift over dimension 1: a fault that the first cases' check
+// cannot see, which shows only later, as in a benchmark's timed runs.
 #include <mpi.h>
 
 #include <cstdlib>
@@ -34,7 +37,9 @@ extern "C" {
 
 int MPI_Cart_shift(MPI_Comm comm, int direction, int displacement, int* source, int* dest) {
     const int result = PMPI_Cart_shift(comm, direction, displacement, source, dest);
-    if (planted("swap") && direction == 1) {
+    static int shifts = 0;
+    const char* after = std::getenv("A6_HALO_FAULT_AFTER");
+    if (planted("swap") && direction == 1 && ++shifts > (after != nullptr ? std::atoi(after) : 0)) {
         const int swapped = *source;
         *source = *dest;
         *dest = swapped;

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs halo_bench for each MPI implementation on grids of N ranks, each rank
+# bound to a core of its own, and plots each run. On this machine by
+# default; with --hosts across N test hosts (tests/hosts/hosts.sh, one rank
+# on each, each host on a CPU of its own; root), over TCP.
+# usage: scripts/halo-bench.sh [--out DIR] [--np N]... [--hosts] [--preset P]...
+#                              [-- halo_bench options]
+#   default: --out bench/results, --np 4 and 9 where this machine has that
+#   many CPUs for them (else one rank per CPU), both presets (built by
+#   scripts/test.sh)
+# Writes DIR/halo-<preset>-np<N>[-hosts].txt (the output), .csv and .png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=bench/results nps=() presets=() hosts=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --out) out=$2; shift 2 ;;
+    --np) nps+=("$2"); shift 2 ;;
+    --hosts) hosts=1; shift ;;
+    --preset) presets+=("$2"); shift 2 ;;
+    --) shift; break ;;
+    *) echo "halo-bench.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ ${#presets[@]} -gt 0 ] || presets=(openmpi mpich)
+cpus=$(nproc)
+if [ ${#nps[@]} -eq 0 ]; then
+  for n in 4 9; do [ "$n" -le "$cpus" ] && nps+=("$n"); done
+  [ ${#nps[@]} -gt 0 ] || nps=("$cpus")
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+if [ "$(id -u)" -eq 0 ]; then
+  export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
+fi
+state=""
+if [ "$hosts" -eq 1 ]; then
+  [ "$(id -u)" -eq 0 ] || { echo "halo-bench.sh: making the test hosts needs root" >&2; exit 1; }
+  source tests/hosts/hosts.sh
+  trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }' EXIT
+fi
+started=$SECONDS
+for preset in "${presets[@]}"; do
+  bench=$PWD/build/$preset/bench/halo/halo_bench
+  [ -x "$bench" ] || { echo "halo-bench.sh: $bench is not built" >&2; exit 1; }
+  name=$([ "$preset" = openmpi ] && echo "Open MPI" || echo "MPICH")
+  for n in "${nps[@]}"; do
+    file=$out/halo-$preset-np$n$([ "$hosts" -eq 1 ] && echo -hosts || true)
+    echo "==> $preset, $n ranks$([ "$hosts" -eq 1 ] && echo ", across $n hosts" || true)"
+    if [ "$hosts" -eq 0 ]; then
+      case "$preset" in
+        openmpi) run=(mpiexec.openmpi -n "$n" --bind-to core) ;;
+        mpich) run=(mpiexec.mpich -n "$n" -bind-to core) ;;
+      esac
+      "${run[@]}" "$bench" --csv "$file.csv" "$@" | tee "$file.txt"
+    else
+      state=$(mktemp -d /tmp/a6-halo-bench.XXXXXX)
+      hosts_make "$state" "" "$n" || { echo "halo-bench.sh: cannot make the hosts: $hosts_reason" >&2; exit 1; }
+      case "$preset" in
+        openmpi) ranks=(OMPI_MCA_btl=self,tcp OMPI_MCA_btl_tcp_if_include=a6link OMPI_MCA_mpi_yield_when_idle=1) ;;
+        # The workaround for MPICH's hang in MPI_Finalize over UCX's TCP transport.
+        mpich) ranks=(UCX_TLS=self,tcp UCX_NET_DEVICES=a6link
+                      "LD_PRELOAD=$PWD/build/$preset/workarounds/libucx_close_unblock.so") ;;
+      esac
+      hosts_launcher "$preset" "mpiexec.$preset" "${ranks[@]}"
+      TMPDIR=$state on_host 0 "${hosts_job[@]}" "$bench" --csv "$file.csv" "$@" | tee "$file.txt"
+      hosts_remove
+      rm -rf "$state"
+      state=""
+    fi
+    gnuplot -e "csv='$file.csv'; png='$file.png'; name='($name, $n ranks$([ "$hosts" -eq 1 ] && echo ", $n hosts" || true))'" \
+      bench/halo/plot.gp
+  done
+done
+echo "==> halo-bench.sh: done in $((SECONDS - started)) s"
