@@ -14,7 +14,7 @@
 #   below the smallest amount where 0; every other case stays below the
 #   smallest amount, no verdict names a delayed mode or description as
 #   fastest or tied where others remain, and a delayed datatype is listed as
-#   slower than pack and manual in its mode.
+#   slower than pack and manual in its mode where they are not delayed.
 set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
@@ -166,11 +166,13 @@ if [ -n "$pattern" ]; then
       done
     done < <(grep "^# $line" "$output" | sed "s/^# $line //" | tr ';' '\n' | sed 's/^ //')
   done
-  # A delayed datatype description breaks the guidelines in its mode.
+  # A delayed datatype description breaks the guidelines in its mode, against
+  # the references that are not delayed.
   for ((k = 0; k < ${#delayed_modes[@]}; k++)); do
     case "${delayed_types[$k]}" in pack | manual) continue ;; esac
     for reference in pack manual; do
       grep -q ",${delayed_modes[$k]},$reference,timed," "$csv" || continue
+      [ -z "${delayed["${delayed_modes[$k]} $reference"]:-}" ] || continue
       grep -q "^#   ${delayed_modes[$k]} ${delayed_types[$k]} is slower than $reference: " "$output" ||
         fail "the guidelines do not list ${delayed_modes[$k]} ${delayed_types[$k]} as slower than $reference"
     done
