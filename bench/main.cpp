@@ -17,39 +17,17 @@
 #include "pingpong.hpp"
 #include "placement.hpp"
 #include "report.hpp"
+#include "session.hpp"
 #include "sweep.hpp"
 
 namespace {
 
 using namespace bench;
 
-// This rank's placement and the other rank's, in rank order on both.
-std::vector<Placement> exchangePlacements(int rank) {
-    char name[MPI_MAX_PROCESSOR_NAME] = {};
-    int length = 0;
-    MPI_Get_processor_name(name, &length);
-    const std::string mine = serialise(localPlacement(name));
-    int sizes[2] = {0, 0};
-    const int mySize = static_cast<int>(mine.size());
-    MPI_Allgather(&mySize, 1, MPI_INT, sizes, 1, MPI_INT, MPI_COMM_WORLD);
-    std::string peer(static_cast<std::size_t>(sizes[1 - rank]), '\0');
-    MPI_Sendrecv(mine.data(), mySize, MPI_CHAR, 1 - rank, 0, peer.data(), sizes[1 - rank], MPI_CHAR,
-                 1 - rank, 0, MPI_COMM_WORLD, MPI_STATUS_IGNORE);
-    std::vector<Placement> both(2);
-    both[static_cast<std::size_t>(rank)] = deserialise(mine);
-    both[static_cast<std::size_t>(1 - rank)] = deserialise(peer);
-    return both;
-}
-
-bool oneMachine(const std::vector<Placement>& ranks) {
-    return ranks[0].machine.empty() ? ranks[0].host == ranks[1].host
-                                    : ranks[0].machine == ranks[1].machine;
-}
-
 // Every shape against this rank's memory, before anything is allocated; the
 // ranks agree, so that one rank's refusal ends both.
 bool shapesFit(const Options& opt, int rank, const std::vector<Placement>& ranks) {
-    const int ranksOnNode = oneMachine(ranks) ? 2 : 1;
+    const int ranksOnNode = sameMachine(ranks[0], ranks[1]) ? 2 : 1;
     const MemoryFacts facts = readMemoryFacts();
     int fits = 1;
     for (const Shape& s : opt.shapes) {
@@ -99,15 +77,11 @@ void measureAll(const Options& opt, int rank, bool sharedCore, std::ofstream& cs
 
 int run(const Options& opt, int rank) {
     const double started = MPI_Wtime();
-    const std::vector<Placement> ranks = exchangePlacements(rank);
+    const std::vector<Placement> ranks = gatherPlacements(MPI_COMM_WORLD);
     const bool sharedCore = shareOneCore(ranks[0], ranks[1]);
     if (sharedCore && !opt.allowSharedCore) {
         if (rank == 0) {
-            std::cerr << "column_bench: " << sharedCoreText(ranks)
-                      << ": a rank waiting for a message spins, and the other runs only at the "
-                         "scheduler's tick, so the figures would measure that; give each rank a "
-                         "core of its own (mpiexec --bind-to core or a rankfile, srun "
-                         "--cpu-bind=cores), or pass --allow-shared-core to measure it anyway"
+            std::cerr << "column_bench: " << sharedCoreText(ranks) << kSharedCoreAdvice
                       << std::endl;
         }
         return 1;
@@ -117,16 +91,7 @@ int run(const Options& opt, int rank) {
     }
 
     std::ofstream csv;
-    int csvOk = 1;
-    if (rank == 0 && !opt.csv.empty()) {
-        csv.open(opt.csv);
-        if (!csv) {
-            std::cerr << "column_bench: cannot write " << opt.csv << std::endl;
-            csvOk = 0;
-        }
-    }
-    MPI_Bcast(&csvOk, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    if (!csvOk) {
+    if (!openCsv(csv, opt.csv, "column_bench", MPI_COMM_WORLD)) {
         return 1;
     }
 

@@ -18,43 +18,11 @@
 #include "options.hpp"
 #include "placement.hpp"
 #include "report.hpp"
+#include "session.hpp"
 
 namespace {
 
 using namespace halobench;
-
-// Every rank's placement, in rank order, on every rank.
-std::vector<bench::Placement> gatherPlacements(MPI_Comm comm) {
-    int size = 0;
-    MPI_Comm_size(comm, &size);
-    char name[MPI_MAX_PROCESSOR_NAME] = {};
-    int length = 0;
-    MPI_Get_processor_name(name, &length);
-    const std::string mine = bench::serialise(bench::localPlacement(name));
-    const int mySize = static_cast<int>(mine.size());
-    std::vector<int> sizes(static_cast<std::size_t>(size));
-    MPI_Allgather(&mySize, 1, MPI_INT, sizes.data(), 1, MPI_INT, comm);
-    std::vector<int> offsets(static_cast<std::size_t>(size));
-    int total = 0;
-    for (int r = 0; r < size; ++r) {
-        offsets[static_cast<std::size_t>(r)] = total;
-        total += sizes[static_cast<std::size_t>(r)];
-    }
-    std::string all(static_cast<std::size_t>(total), '\0');
-    MPI_Allgatherv(mine.data(), mySize, MPI_CHAR, all.data(), sizes.data(), offsets.data(),
-                   MPI_CHAR, comm);
-    std::vector<bench::Placement> ranks;
-    for (int r = 0; r < size; ++r) {
-        ranks.push_back(bench::deserialise(all.substr(
-            static_cast<std::size_t>(offsets[static_cast<std::size_t>(r)]),
-            static_cast<std::size_t>(sizes[static_cast<std::size_t>(r)]))));
-    }
-    return ranks;
-}
-
-bool sameMachine(const bench::Placement& a, const bench::Placement& b) {
-    return a.machine.empty() ? a.host == b.host : a.machine == b.machine;
-}
 
 // What one rank allocates for a case of a block: the block with its ghost
 // frame and guard margin, and the staging buffers of pack and copy (a send
@@ -71,7 +39,7 @@ bool blocksFit(const Options& opt, int rank, const std::vector<bench::Placement>
     const bench::Placement& me = ranks[static_cast<std::size_t>(rank)];
     int ranksOnNode = 0;
     for (const bench::Placement& p : ranks) {
-        ranksOnNode += sameMachine(me, p) ? 1 : 0;
+        ranksOnNode += bench::sameMachine(me, p) ? 1 : 0;
     }
     const bench::MemoryFacts facts = bench::readMemoryFacts();
     int fits = 1;
@@ -95,16 +63,12 @@ int run(const Options& opt, int rank, int size) {
     if (dims[0] == 0) {
         MPI_Dims_create(size, 2, dims);
     }
-    const std::vector<bench::Placement> ranks = gatherPlacements(MPI_COMM_WORLD);
+    const std::vector<bench::Placement> ranks = bench::gatherPlacements(MPI_COMM_WORLD);
     Setting setting{a6::libraryVersion(), ranks, sharedCoreText(ranks),
                     {dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
     if (!setting.sharedCore.empty() && !opt.allowSharedCore) {
         if (rank == 0) {
-            std::cerr << "halo_bench: " << setting.sharedCore
-                      << ": a rank waiting for a message spins, and the other runs only at the "
-                         "scheduler's tick, so the figures would measure that; give each rank a "
-                         "core of its own (mpiexec --bind-to core or a rankfile, srun "
-                         "--cpu-bind=cores), or pass --allow-shared-core to measure it anyway"
+            std::cerr << "halo_bench: " << setting.sharedCore << bench::kSharedCoreAdvice
                       << std::endl;
         }
         return 1;
@@ -113,16 +77,7 @@ int run(const Options& opt, int rank, int size) {
         return 1;
     }
     std::ofstream csv;
-    int csvOk = 1;
-    if (rank == 0 && !opt.csv.empty()) {
-        csv.open(opt.csv);
-        if (!csv) {
-            std::cerr << "halo_bench: cannot write " << opt.csv << std::endl;
-            csvOk = 0;
-        }
-    }
-    MPI_Bcast(&csvOk, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    if (!csvOk) {
+    if (!bench::openCsv(csv, opt.csv, "halo_bench", MPI_COMM_WORLD)) {
         return 1;
     }
 
