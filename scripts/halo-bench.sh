@@ -11,12 +11,12 @@
 # Writes DIR/halo-<preset>-np<N>[-hosts].txt (the output), .csv and .png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=bench/results nps=() presets=() hosts=0
+out=bench/results nps=() presets=() across=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out=$2; shift 2 ;;
     --np) nps+=("$2"); shift 2 ;;
-    --hosts) hosts=1; shift ;;
+    --hosts) across=1; shift ;;
     --preset) presets+=("$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "halo-bench.sh: unknown option $1" >&2; exit 2 ;;
@@ -34,7 +34,7 @@ if [ "$(id -u)" -eq 0 ]; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 fi
 state=""
-if [ "$hosts" -eq 1 ]; then
+if [ "$across" -eq 1 ]; then
   [ "$(id -u)" -eq 0 ] || { echo "halo-bench.sh: making the test hosts needs root" >&2; exit 1; }
   source tests/hosts/hosts.sh
   trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }' EXIT
@@ -45,9 +45,9 @@ for preset in "${presets[@]}"; do
   [ -x "$bench" ] || { echo "halo-bench.sh: $bench is not built" >&2; exit 1; }
   name=$([ "$preset" = openmpi ] && echo "Open MPI" || echo "MPICH")
   for n in "${nps[@]}"; do
-    file=$out/halo-$preset-np$n$([ "$hosts" -eq 1 ] && echo -hosts || true)
-    echo "==> $preset, $n ranks$([ "$hosts" -eq 1 ] && echo ", across $n hosts" || true)"
-    if [ "$hosts" -eq 0 ]; then
+    file=$out/halo-$preset-np$n$([ "$across" -eq 1 ] && echo -hosts || true)
+    echo "==> $preset, $n ranks$([ "$across" -eq 1 ] && echo ", across $n hosts" || true)"
+    if [ "$across" -eq 0 ]; then
       case "$preset" in
         openmpi) run=(mpiexec.openmpi -n "$n" --bind-to core) ;;
         mpich) run=(mpiexec.mpich -n "$n" -bind-to core) ;;
@@ -68,7 +68,7 @@ for preset in "${presets[@]}"; do
       rm -rf "$state"
       state=""
     fi
-    gnuplot -e "csv='$file.csv'; png='$file.png'; name='($name, $n ranks$([ "$hosts" -eq 1 ] && echo ", $n hosts" || true))'" \
+    gnuplot -e "csv='$file.csv'; png='$file.png'; name='($name, $n ranks$([ "$across" -eq 1 ] && echo ", $n hosts" || true))'" \
       bench/halo/plot.gp
   done
 done

@@ -255,15 +255,19 @@ void printBlock(std::ostream& out, const BlockResult& b) {
                 }
             }
             if (example != nullptr) {
-                out << "# not timed: " << example->mode->name << " with " << columns << ": "
-                    << (wrong ? "the check found " + std::string(columns.find(',') ==
-                                                                     std::string::npos
-                                                                 ? "it"
-                                                                 : "them") +
-                                    " wrong; " + example->name() + ": " +
-                                    example->notTimed.substr(example->notTimed.find(": ") + 2)
-                              : example->notTimed)
-                    << "\n";
+                out << "# not timed: " << example->mode->name << " with " << columns << ": ";
+                if (wrong) {
+                    const std::string what =
+                        example->notTimed.substr(example->notTimed.find(": ") + 2);
+                    const char* them = columns.find(',') == std::string::npos ? "it" : "them";
+                    out << (what.rfind("could not run", 0) == 0
+                                ? std::string("the check could not run ") + them
+                                : std::string("the check found ") + them + " wrong")
+                        << "; " << example->name() << ": " << what;
+                } else {
+                    out << example->notTimed;
+                }
+                out << "\n";
             }
         }
         first = end;
