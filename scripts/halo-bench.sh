@@ -38,6 +38,7 @@ if [ "$across" -eq 1 ]; then
   [ "$(id -u)" -eq 0 ] || { echo "halo-bench.sh: making the test hosts needs root" >&2; exit 1; }
   source tests/hosts/hosts.sh
   trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }' EXIT
+  trap 'exit 130' INT TERM
 fi
 started=$SECONDS
 for preset in "${presets[@]}"; do
