@@ -8,12 +8,15 @@
 
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "common/mpi_library.hpp"
 #include "halo/case.hpp"
 #include "halo/options.hpp"
+#include "memory_guard.hpp"
+#include "placement.hpp"
 #include "harness/harness.hpp"
 
 namespace {
@@ -61,6 +64,18 @@ int run(const Options& opt, int size) {
                       << " rows or columns, more than its values can name (see --help)"
                       << std::endl;
         }
+        return 2;
+    }
+    // Every rank's block against its memory before anything is allocated.
+    const std::vector<a6::Placement> ranks = a6::gatherPlacements(MPI_COMM_WORLD);
+    const std::string why =
+        a6::refusal(bytesPerRank(layout), a6::ranksOnMachine(ranks, static_cast<std::size_t>(rank)),
+                    a6::readMemoryFacts(), rank, ranks[static_cast<std::size_t>(rank)].host);
+    if (!a6::agreeOnRefusal(why.empty() ? "" : "a6_halo_exchange: block " +
+                                                   std::to_string(layout.rows) + "x" +
+                                                   std::to_string(layout.cols) + " refused: " +
+                                                   why + "; choose a smaller block",
+                            MPI_COMM_WORLD)) {
         return 2;
     }
     MPI_Comm cart;
@@ -121,7 +136,15 @@ int main(int argc, char* argv[]) {
             printList();
         }
     } else {
-        status = run(parsed.options, size);
+        try {
+            status = run(parsed.options, size);
+        } catch (const std::bad_alloc&) {
+            // Past the memory guard, the library or the system refused: the
+            // other ranks may be waiting in a collective, so end the job.
+            std::cerr << "a6_halo_exchange: rank " << rank
+                      << " ran out of memory; choose a smaller block" << std::endl;
+            MPI_Abort(MPI_COMM_WORLD, 2);
+        }
     }
     MPI_Finalize();
     // Rank 0 prints the summary as it exits; a launcher that ends a job once

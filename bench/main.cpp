@@ -23,26 +23,25 @@
 namespace {
 
 using namespace bench;
+using namespace a6;
 
 // Every shape against this rank's memory, before anything is allocated; the
-// ranks agree, so that one rank's refusal ends both.
+// ranks agree, so that one rank's refusal ends both, said once.
 bool shapesFit(const Options& opt, int rank, const std::vector<Placement>& ranks) {
-    const int ranksOnNode = sameMachine(ranks[0], ranks[1]) ? 2 : 1;
+    const int ranksOnNode = ranksOnMachine(ranks, static_cast<std::size_t>(rank));
     const MemoryFacts facts = readMemoryFacts();
-    int fits = 1;
+    std::string line;
     for (const Shape& s : opt.shapes) {
         const std::string why = refusal(bytesPerRank(s.rows, s.cols, sysconf(_SC_PAGESIZE)),
                                         ranksOnNode, facts, rank,
                                         ranks[static_cast<std::size_t>(rank)].host);
         if (!why.empty()) {
-            std::cerr << "column_bench: " << s.rows << "x" << s.cols << " refused: " << why
-                      << "; choose smaller shapes" << std::endl;
-            fits = 0;
+            line = "column_bench: " + std::to_string(s.rows) + "x" + std::to_string(s.cols) +
+                   " refused: " + why + "; choose smaller shapes";
             break;
         }
     }
-    MPI_Allreduce(MPI_IN_PLACE, &fits, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
-    return fits == 1;
+    return agreeOnRefusal(line, MPI_COMM_WORLD);
 }
 
 std::string slurp(const char* path) {
@@ -78,10 +77,11 @@ void measureAll(const Options& opt, int rank, bool sharedCore, std::ofstream& cs
 int run(const Options& opt, int rank) {
     const double started = MPI_Wtime();
     const std::vector<Placement> ranks = gatherPlacements(MPI_COMM_WORLD);
-    const bool sharedCore = shareOneCore(ranks[0], ranks[1]);
+    const std::string crowded = crowdedText(ranks);
+    const bool sharedCore = !crowded.empty();
     if (sharedCore && !opt.allowSharedCore) {
         if (rank == 0) {
-            std::cerr << "column_bench: " << sharedCoreText(ranks) << kSharedCoreAdvice
+            std::cerr << "column_bench: " << crowded << kSharedCoreAdvice
                       << std::endl;
         }
         return 1;
@@ -100,11 +100,12 @@ int run(const Options& opt, int rank) {
         setting.library = a6::libraryVersion();
         setting.ranks[0] = ranks[0];
         setting.ranks[1] = ranks[1];
-        setting.sharedCore = sharedCore;
+        setting.sharedCore = crowded;
         setting.pageSize = sysconf(_SC_PAGESIZE);
         setting.hugePages = hugePageMode(slurp("/sys/kernel/mm/transparent_hugepage/enabled"));
         printHeader(std::cout, setting, opt);
         if (csv) {
+            printCsvPreamble(csv, "column_bench", setting.library, ranks, "2");
             printCsvHeader(csv);
         }
     }

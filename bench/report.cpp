@@ -45,15 +45,6 @@ std::string methodList() {
     return text;
 }
 
-std::string sharedCoreText(const std::vector<Placement>& ranks) {
-    std::vector<int> cpus = ranks[0].cpus;
-    cpus.insert(cpus.end(), ranks[1].cpus.begin(), ranks[1].cpus.end());
-    std::sort(cpus.begin(), cpus.end());
-    cpus.erase(std::unique(cpus.begin(), cpus.end()), cpus.end());
-    return "both ranks can only run on one core, CPU " + cpuList(cpus) + " of one machine (" +
-           ranks[0].host + ", " + ranks[1].host + ")";
-}
-
 std::string hugePageMode(const std::string& enabled) {
     const auto open = enabled.find('[');
     const auto close = enabled.find(']', open);
@@ -70,12 +61,12 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
            "from one matrix or buffer and receiving into another\n";
     for (int r = 0; r < 2; ++r) {
         const Placement& p = setting.ranks[r];
-        out << "# rank " << r << ": host " << p.host << ", CPUs " << cpuList(p.cpus)
+        out << "# rank " << r << ": host " << p.host << ", CPUs " << a6::cpuList(p.cpus)
             << ", binding: " << (p.binding.empty() ? "not reported by the launcher" : p.binding)
             << "\n";
     }
-    if (setting.sharedCore) {
-        out << "# WARNING: " << sharedCoreText({setting.ranks[0], setting.ranks[1]})
+    if (!setting.sharedCore.empty()) {
+        out << "# WARNING: " << setting.sharedCore
             << ": a waiting rank spins and the other runs only at the scheduler's tick; these "
                "figures measure that, not the methods\n";
     }
@@ -217,7 +208,7 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
         }
         const std::optional<Verdict> agreed = agreedFastest(verdicts);
         out << "  " << (agreed ? text(*agreed) : "differs")
-            << (sharedCore ? "  (both ranks on one core)" : "") << std::endl;
+            << (sharedCore ? "  (both ranks on one CPU)" : "") << std::endl;
     }
 }
 

@@ -13,19 +13,18 @@
 
 namespace bench {
 
+using a6::Placement;
+
 struct Setting {
     std::string library;   // first line of MPI_Get_library_version
     Placement ranks[2];    // where ranks 0 and 1 run
-    bool sharedCore = false;  // both can only run on one core of one machine
+    std::string sharedCore;  // why both can only run on one CPU of one machine, or empty
     long pageSize = 0;
     std::string hugePages;  // transparent huge page mode, or "unknown"
 };
 
 // The methods' names and descriptions, one line each, for the help text.
 std::string methodList();
-
-// "both ranks can only run on CPU 3 of one machine (host0, host1)".
-std::string sharedCoreText(const std::vector<Placement>& ranks);
 
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
 void printRow(std::ostream& out, const ShapeResult& r);

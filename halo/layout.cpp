@@ -5,6 +5,12 @@
 
 namespace halo {
 
+double bytesPerRank(const Layout& l) {
+    const double height = l.height();
+    const double width = l.width();
+    return 8.0 * height * width + 2 * 2 * 8.0 * l.ghost * 2 * (height + width);
+}
+
 namespace {
 
 constexpr double kIteration = 1e12;

@@ -21,6 +21,12 @@ struct Layout {
     int width() const { return cols + 2 * first(); }  // the leading dimension
 };
 
+// What one rank allocates for a case on this layout: the block with its
+// ghost frame and guard margin, and the staging buffers of pack and copy (a
+// send and a receive buffer per direction, packed and copied). The library's
+// own needs come on top.
+double bytesPerRank(const Layout& l);
+
 // Neighbours in the order the standard gives a Cartesian topology's
 // neighbourhood (MPI-4.1, section 8.6): dimension by dimension, negative
 // direction first. Dimension 0 runs over the grid's rows of ranks.

@@ -1,39 +1,10 @@
 #include "session.hpp"
 
+#include <ctime>
 #include <iostream>
+#include <regex>
 
 namespace bench {
-
-std::vector<Placement> gatherPlacements(MPI_Comm comm) {
-    int size = 0;
-    MPI_Comm_size(comm, &size);
-    char name[MPI_MAX_PROCESSOR_NAME] = {};
-    int length = 0;
-    MPI_Get_processor_name(name, &length);
-    const std::string mine = serialise(localPlacement(name));
-    const int mySize = static_cast<int>(mine.size());
-    std::vector<int> sizes(static_cast<std::size_t>(size));
-    MPI_Allgather(&mySize, 1, MPI_INT, sizes.data(), 1, MPI_INT, comm);
-    std::vector<int> offsets(static_cast<std::size_t>(size));
-    int total = 0;
-    for (std::size_t r = 0; r < sizes.size(); ++r) {
-        offsets[r] = total;
-        total += sizes[r];
-    }
-    std::string all(static_cast<std::size_t>(total), '\0');
-    MPI_Allgatherv(mine.data(), mySize, MPI_CHAR, all.data(), sizes.data(), offsets.data(),
-                   MPI_CHAR, comm);
-    std::vector<Placement> ranks;
-    for (std::size_t r = 0; r < sizes.size(); ++r) {
-        ranks.push_back(deserialise(all.substr(static_cast<std::size_t>(offsets[r]),
-                                               static_cast<std::size_t>(sizes[r]))));
-    }
-    return ranks;
-}
-
-bool sameMachine(const Placement& a, const Placement& b) {
-    return a.machine.empty() ? a.host == b.host : a.machine == b.machine;
-}
 
 bool openCsv(std::ofstream& csv, const std::string& path, const char* program, MPI_Comm comm) {
     int rank = 0;
@@ -50,9 +21,36 @@ bool openCsv(std::ofstream& csv, const std::string& path, const char* program, M
     return ok == 1;
 }
 
+void printCsvPreamble(std::ostream& csv, const char* program, const std::string& library,
+                      const std::vector<a6::Placement>& ranks, const std::string& grid) {
+    char date[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    csv << "# program: " << program << "\n"
+        << "# library: " << library << "\n"
+        << "# version: " << versionNumber(library) << "\n"
+        << "# ranks: " << ranks.size() << "\n";
+    for (std::size_t r = 0; r < ranks.size(); ++r) {
+        csv << "# rank " << r << ": host " << ranks[r].host << ", CPUs "
+            << a6::cpuList(ranks[r].cpus) << "\n";
+    }
+    csv << "# grid: " << grid << "\n"
+        << "# date: " << date << "\n";
+}
+
+std::string versionNumber(const std::string& library) {
+    static const std::regex number("(^|[^A-Za-z0-9.])v?([0-9]+\\.[0-9]+(\\.[0-9]+)?[a-z0-9]*)");
+    std::smatch match;
+    return std::regex_search(library, match, number) ? match[2].str() : "";
+}
+
 const char* const kSharedCoreAdvice =
-    ": a rank waiting for a message spins, and the other runs only at the scheduler's tick, so "
-    "the figures would measure that; give each rank a core of its own (mpiexec --bind-to core or "
-    "a rankfile, srun --cpu-bind=cores), or pass --allow-shared-core to measure it anyway";
+    ": a rank waiting for a message spins, and the others run only at the scheduler's tick, so "
+    "the figures would measure that; give each rank a CPU of its own (an Open MPI rankfile, "
+    "mpiexec.mpich -bind-to user:CPU,CPU,..., srun --cpu-bind=cores; scripts/bench.sh and "
+    "scripts/halo-bench.sh place them on your CPUs), or pass --allow-shared-core to measure it "
+    "anyway";
 
 }  // namespace bench

@@ -1,11 +1,12 @@
 // What both benchmarks do around their measurements, on every rank of the
-// job: learn where each rank runs, agree that the CSV file can be written,
-// and say why ranks sharing one core are not measured.
+// job: agree that the CSV file can be written, say in it what was measured
+// where, and say why ranks crowded onto too few CPUs are not measured.
 #pragma once
 
 #include <mpi.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,20 @@
 
 namespace bench {
 
-// Every rank's placement, in rank order, on every rank.
-std::vector<Placement> gatherPlacements(MPI_Comm comm);
-
-// One running kernel, whatever the host names say.
-bool sameMachine(const Placement& a, const Placement& b);
-
 // Opens path on rank 0, when one is given; false on every rank when rank 0
 // cannot write it, after "PROGRAM: cannot write PATH" on standard error.
 bool openCsv(std::ofstream& csv, const std::string& path, const char* program, MPI_Comm comm);
+
+// The CSV's first lines, one convention for both benchmarks, so that the
+// file alone says what it measured: "# program: ...", "# library: ...",
+// "# version: ...", "# ranks: N", "# rank r: host H, CPUs C", "# grid: ...",
+// "# date: ..." (UTC, ISO 8601). gnuplot and the checks skip them.
+void printCsvPreamble(std::ostream& csv, const char* program, const std::string& library,
+                      const std::vector<a6::Placement>& ranks, const std::string& grid);
+
+// The version number in a library's version line: "4.1.4" of "Open MPI
+// v4.1.4, package: ...", "4.0.2" of "MPICH Version: 4.0.2"; empty if none.
+std::string versionNumber(const std::string& library);
 
 // Why ranks that share one core are refused, and what to do instead: said
 // after what they share.

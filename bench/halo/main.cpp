@@ -24,37 +24,24 @@ namespace {
 
 using namespace halobench;
 
-// What one rank allocates for a case of a block: the block with its ghost
-// frame and guard margin, and the staging buffers of pack and copy (a send
-// and a receive buffer per direction, packed and copied).
-double bytesPerRank(const Block& b, int ghost) {
-    const double height = b.rows + 2.0 * (ghost + halo::kMargin);
-    const double width = b.cols + 2.0 * (ghost + halo::kMargin);
-    return 8.0 * height * width + 2 * 2 * 8.0 * ghost * 2 * (height + width);
-}
-
 // Every block against this rank's memory before anything is allocated; the
-// ranks agree, so that one rank's refusal ends them all.
-bool blocksFit(const Options& opt, int rank, const std::vector<bench::Placement>& ranks) {
-    const bench::Placement& me = ranks[static_cast<std::size_t>(rank)];
-    int ranksOnNode = 0;
-    for (const bench::Placement& p : ranks) {
-        ranksOnNode += bench::sameMachine(me, p) ? 1 : 0;
-    }
-    const bench::MemoryFacts facts = bench::readMemoryFacts();
-    int fits = 1;
+// ranks agree, so that one rank's refusal ends them all, said once.
+bool blocksFit(const Options& opt, int rank, const std::vector<a6::Placement>& ranks) {
+    const a6::Placement& me = ranks[static_cast<std::size_t>(rank)];
+    const int ranksOnNode = a6::ranksOnMachine(ranks, static_cast<std::size_t>(rank));
+    const a6::MemoryFacts facts = a6::readMemoryFacts();
+    std::string line;
     for (const Block& b : opt.blocks) {
+        const halo::Layout layout{b.rows, b.cols, opt.ghost, halo::kMargin};
         const std::string why =
-            bench::refusal(bytesPerRank(b, opt.ghost), ranksOnNode, facts, rank, me.host);
+            a6::refusal(halo::bytesPerRank(layout), ranksOnNode, facts, rank, me.host);
         if (!why.empty()) {
-            std::cerr << "halo_bench: block " << b.rows << "x" << b.cols << " refused: " << why
-                      << "; choose smaller blocks" << std::endl;
-            fits = 0;
+            line = "halo_bench: block " + std::to_string(b.rows) + "x" + std::to_string(b.cols) +
+                   " refused: " + why + "; choose smaller blocks";
             break;
         }
     }
-    MPI_Allreduce(MPI_IN_PLACE, &fits, 1, MPI_INT, MPI_MIN, MPI_COMM_WORLD);
-    return fits == 1;
+    return a6::agreeOnRefusal(line, MPI_COMM_WORLD);
 }
 
 int run(const Options& opt, int rank, int size) {
@@ -63,8 +50,8 @@ int run(const Options& opt, int rank, int size) {
     if (dims[0] == 0) {
         MPI_Dims_create(size, 2, dims);
     }
-    const std::vector<bench::Placement> ranks = bench::gatherPlacements(MPI_COMM_WORLD);
-    Setting setting{a6::libraryVersion(), ranks, sharedCoreText(ranks),
+    const std::vector<a6::Placement> ranks = a6::gatherPlacements(MPI_COMM_WORLD);
+    Setting setting{a6::libraryVersion(), ranks, a6::crowdedText(ranks),
                     {dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
     if (!setting.sharedCore.empty() && !opt.allowSharedCore) {
         if (rank == 0) {
@@ -88,6 +75,8 @@ int run(const Options& opt, int rank, int size) {
     if (rank == 0) {
         printHeader(std::cout, setting, opt);
         if (csv) {
+            bench::printCsvPreamble(csv, "halo_bench", setting.library, ranks,
+                                    std::to_string(dims[0]) + "x" + std::to_string(dims[1]));
             printCsvHeader(csv);
         }
     }

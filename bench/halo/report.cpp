@@ -154,28 +154,6 @@ std::string caseList() {
     return text;
 }
 
-std::string sharedCoreText(const std::vector<bench::Placement>& ranks) {
-    std::vector<std::size_t> sharing;
-    for (std::size_t a = 0; a < ranks.size(); ++a) {
-        for (std::size_t b = 0; b < ranks.size(); ++b) {
-            if (a != b && bench::shareOneCore(ranks[a], ranks[b])) {
-                sharing.push_back(a);
-                break;
-            }
-        }
-    }
-    if (sharing.empty()) {
-        return "";
-    }
-    std::string text = "ranks";
-    for (std::size_t k = 0; k < sharing.size(); ++k) {
-        text += (k == 0 ? " " : k + 1 == sharing.size() ? " and " : ", ") +
-                std::to_string(sharing[k]);
-    }
-    return text + " share a core with another rank of their machine, each able to run on that "
-                  "core alone";
-}
-
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt) {
     out << "# MPI library: " << setting.library << "\n"
         << "# halo_bench: grid " << setting.grid[0] << "x" << setting.grid[1] << ", periodic "
@@ -186,8 +164,8 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
     }
     out << " (doubles, each rank's interior)\n";
     for (std::size_t r = 0; r < setting.ranks.size(); ++r) {
-        const bench::Placement& p = setting.ranks[r];
-        out << "# rank " << r << ": host " << p.host << ", CPUs " << bench::cpuList(p.cpus)
+        const a6::Placement& p = setting.ranks[r];
+        out << "# rank " << r << ": host " << p.host << ", CPUs " << a6::cpuList(p.cpus)
             << ", binding: " << (p.binding.empty() ? "not reported by the launcher" : p.binding)
             << "\n";
     }

@@ -23,18 +23,14 @@ constexpr double kPackLimit = 4;      // MPI_Pack may cost this many manual copi
 
 struct Setting {
     std::string library;  // first line of MPI_Get_library_version
-    std::vector<bench::Placement> ranks;
-    std::string sharedCore;  // which ranks can only run on one core of one machine, or empty
+    std::vector<a6::Placement> ranks;
+    std::string sharedCore;  // which ranks of one machine have too few CPUs, or empty
     int grid[2];
     bool periodic[2];
 };
 
 // The modes' and descriptions' names and texts, one line each, for the help.
 std::string caseList();
-
-// Ranks of one machine, each of which can only run on one and the same
-// core: "ranks 0 and 2 can only run on CPU 3 of one machine"; empty for none.
-std::string sharedCoreText(const std::vector<bench::Placement>& ranks);
 
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
 void printBlock(std::ostream& out, const BlockResult& block);

@@ -21,7 +21,7 @@
 #   - the verdict names ways to move a column only, never the contiguous
 #     lower bound;
 #   - with --noisy METHOD: METHOD and every ratio of it are marked noisy;
-#   - the header warns that both ranks can only run on one core, and every
+#   - the header warns that both ranks can only run on one CPU, and every
 #     CSV row marks it, exactly when --shared-core is given.
 # Only the first run's rows are checked.
 # usage: check_figures.sh CSV KIND OUTDIR SHAPE... [--delayed METHOD US] [--noisy METHOD]
@@ -47,7 +47,7 @@ quantities=$((${#methods[@]} + ${#ratios[@]}))
 rows=$(awk -F, '$1 == 1' "$csv" | wc -l)
 [ "$rows" -eq $((${#shapes[@]} * quantities)) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"
 marked=$(awk -F, 'NR > 1 && $12 != 0' "$csv" | wc -l)
-warned=$(grep -c '^# WARNING: both ranks can only run on one core' "$table")
+warned=$(grep -c '^# WARNING: ranks 0 and 1 can only run on CPU [0-9]* of one machine' "$table")
 if [ "$shared" -eq 1 ]; then
   [ "$warned" -eq 1 ] || fail "the header does not warn that both ranks share one core"
   [ "$marked" -eq $(($(wc -l <"$csv") - 1)) ] || fail "only $marked CSV rows mark the shared core"

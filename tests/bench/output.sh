@@ -31,4 +31,8 @@ bench_output() {
   table=$(per_rank_file "$2" "$3" 0 stdout)
   [ -f "$csv" ] || { echo "FAIL: no CSV at $csv"; exit 1; }
   [ -f "$table" ] || { echo "FAIL: no table at $table"; exit 1; }
+  source "$(dirname "${BASH_SOURCE[0]}")/csv_preamble.sh"
+  grep -qx "# grid: 2" "$csv" || { echo "FAIL: the CSV does not name its 2 ranks' grid"; exit 1; }
+  csv=$(csv_body "$csv" column_bench 2 2>&1) || { echo "$csv"; exit 1; }
+  trap 'rm -f "$csv"' EXIT
 }

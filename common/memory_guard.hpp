@@ -4,10 +4,12 @@
 // facts come from /proc and the cgroup files (readMemoryFacts).
 #pragma once
 
+#include <mpi.h>
+
 #include <limits>
 #include <string>
 
-namespace bench {
+namespace a6 {
 
 constexpr double kUnlimited = std::numeric_limits<double>::infinity();
 
@@ -38,7 +40,18 @@ double cgroupHeadroom(const std::string& limit, const std::string& usage);
 // The facts of this process, read from /proc, /sys/fs/cgroup and getrlimit.
 MemoryFacts readMemoryFacts();
 
+// The same facts read below root (root + "/proc/meminfo", ...), with the
+// address-space limit given (kUnlimited for none) and the pages already
+// mapped taken from root + "/proc/self/statm": how readMemoryFacts reads
+// them, for a made-up tree.
+MemoryFacts memoryFactsUnder(const std::string& root, double addressSpaceLimit, long pageSize);
+
+// Each rank's refusal line (empty when its shapes fit) agreed over comm:
+// true on every rank when none refused; otherwise false on every rank, after
+// the lowest refusing rank alone printed its line on standard error.
+bool agreeOnRefusal(const std::string& line, MPI_Comm comm);
+
 // "1.5 GiB"
 std::string gib(double bytes);
 
-}  // namespace bench
+}  // namespace a6

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace bench {
+namespace a6 {
 
 namespace {
 
@@ -85,12 +85,12 @@ double cgroupHeadroom(const std::string& limit, const std::string& usage) {
     return max - used;
 }
 
-MemoryFacts readMemoryFacts() {
+MemoryFacts memoryFactsUnder(const std::string& root, double addressSpaceLimit, long pageSize) {
     MemoryFacts facts;
-    facts.nodeAvailable = memAvailable(slurp("/proc/meminfo"));
+    facts.nodeAvailable = memAvailable(slurp(root + "/proc/meminfo"));
 
     // /proc/self/cgroup: "0::/path" under v2, "N:memory:/path" under v1.
-    std::istringstream cgroups(slurp("/proc/self/cgroup"));
+    std::istringstream cgroups(slurp(root + "/proc/self/cgroup"));
     std::string line;
     while (std::getline(cgroups, line)) {
         const auto first = line.find(':');
@@ -102,25 +102,46 @@ MemoryFacts readMemoryFacts() {
         const std::string path = line.substr(second + 1);
         double headroom = kUnlimited;
         if (controllers.empty()) {
-            const std::string dir = "/sys/fs/cgroup" + path;
+            const std::string dir = root + "/sys/fs/cgroup" + path;
             headroom = cgroupHeadroom(slurp(dir + "/memory.max"), slurp(dir + "/memory.current"));
         } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-            const std::string dir = "/sys/fs/cgroup/memory" + path;
+            const std::string dir = root + "/sys/fs/cgroup/memory" + path;
             headroom = cgroupHeadroom(slurp(dir + "/memory.limit_in_bytes"),
                                       slurp(dir + "/memory.usage_in_bytes"));
         }
         facts.nodeAvailable = std::min(facts.nodeAvailable, headroom);
     }
 
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        std::istringstream statm(slurp("/proc/self/statm"));
+    if (addressSpaceLimit != kUnlimited) {
+        std::istringstream statm(slurp(root + "/proc/self/statm"));
         double pages = 0;
         statm >> pages;
-        facts.addressSpaceLeft = static_cast<double>(limit.rlim_cur) -
-                                 pages * static_cast<double>(sysconf(_SC_PAGESIZE));
+        facts.addressSpaceLeft = addressSpaceLimit - pages * static_cast<double>(pageSize);
     }
     return facts;
+}
+
+MemoryFacts readMemoryFacts() {
+    rlimit limit{};
+    double addressSpace = kUnlimited;
+    if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        addressSpace = static_cast<double>(limit.rlim_cur);
+    }
+    return memoryFactsUnder("", addressSpace, sysconf(_SC_PAGESIZE));
+}
+
+bool agreeOnRefusal(const std::string& line, MPI_Comm comm) {
+    int rank = 0;
+    int size = 0;
+    MPI_Comm_rank(comm, &rank);
+    MPI_Comm_size(comm, &size);
+    int first = line.empty() ? size : rank;
+    MPI_Allreduce(MPI_IN_PLACE, &first, 1, MPI_INT, MPI_MIN, comm);
+    if (first == rank) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        std::fflush(stderr);
+    }
+    return first == size;
 }
 
 std::string gib(double bytes) {
@@ -129,4 +150,4 @@ std::string gib(double bytes) {
     return text;
 }
 
-}  // namespace bench
+}  // namespace a6

@@ -1,0 +1,30 @@
+# Sourced by the checks of both benchmarks' CSVs: csv_body CSV PROGRAM NP
+# checks the lines that open every benchmark CSV (what program, library and
+# version, how many ranks and where each ran, the grid, the date), then
+# prints the path of a copy without them, the header line first. Fails the
+# check, with the line that is wrong, if the preamble is not all there.
+csv_body() {
+  local csv=$1 program=$2 np=$3 body
+  body=$(mktemp)
+  awk -v program="$program" -v np="$np" '
+    /^#/ { preamble[++n] = $0; next }
+    { print > body }
+    END {
+      want[1] = "^# program: " program "$"
+      want[2] = "^# library: [^ ].*"
+      want[3] = "^# version: [0-9]+[.][0-9]"
+      want[4] = "^# ranks: " np "$"
+      for (r = 0; r < np; ++r) want[5 + r] = "^# rank " r ": host [^ ,]+, CPUs [0-9]"
+      want[5 + np] = "^# grid: [0-9]+(x[0-9]+)*$"
+      want[6 + np] = "^# date: [0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]T[0-9][0-9]:[0-9][0-9]:[0-9][0-9]Z$"
+      for (k = 1; k <= 6 + np; ++k) {
+        if (preamble[k] !~ want[k]) {
+          printf "FAIL: CSV line %d is \"%s\", not %s\n", k, preamble[k], want[k] > "/dev/stderr"
+          bad = 1
+        }
+      }
+      if (n != 6 + np) { printf "FAIL: %d preamble lines, not %d\n", n, 6 + np > "/dev/stderr"; bad = 1 }
+      exit bad
+    }' body="$body" "$csv" || return 1
+  echo "$body"
+}
