@@ -39,7 +39,8 @@ const char* const kDescription =
 
 const char* const kFooter =
     "Exit status: 0 when every case passed, 1 when one failed or could not run,\n"
-    "2 for a bad command line.";
+    "2 for a bad command line or a block that does not fit the memory available\n"
+    "(refused before anything is allocated, with what it needs).";
 
 }  // namespace
 

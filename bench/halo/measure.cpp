@@ -17,9 +17,37 @@ int rankIn(MPI_Comm comm) {
     return rank;
 }
 
+// What rank 0 says on standard error while a block takes long: a line once
+// kProgressEvery seconds have passed since the block began or the last line,
+// so that a large block is seen to advance.
+constexpr double kProgressEvery = 5;
+
+class Progress {
+public:
+    Progress(const Block& block, MPI_Comm cart)
+        : block_(block), quiet_(rankIn(cart) != 0), started_(MPI_Wtime()), said_(started_) {}
+    void done(const std::string& what, std::size_t k, std::size_t count) {
+        const double now = MPI_Wtime();
+        if (quiet_ || now - said_ < kProgressEvery) {
+            return;
+        }
+        said_ = now;
+        std::cerr << "halo_bench: block " << block_.rows << "x" << block_.cols << ": " << what
+                  << " " << k << " of " << count << " after " << static_cast<long>(now - started_)
+                  << " s" << std::endl;
+    }
+
+private:
+    const Block block_;
+    const bool quiet_;
+    const double started_;
+    double said_;
+};
+
 // The check of every pair, agreed over the ranks.
 std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
-                                 const halo::Grid& grid, MPI_Comm cart) {
+                                 const halo::Grid& grid, MPI_Comm cart, Progress& progress) {
+    const std::size_t count = halo::chosenModes(opt.modes).size() * halo::chosenColumns(opt.types).size();
     std::vector<CaseResult> cases;
     for (const halo::Mode* mode : halo::chosenModes(opt.modes)) {
         for (const halo::Column* column : halo::chosenColumns(opt.types)) {
@@ -36,6 +64,7 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                 }
             }
             cases.push_back(c);
+            progress.done("checked case", cases.size(), count);
         }
     }
     return cases;
@@ -94,12 +123,19 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
 BlockResult measureBlock(const Options& opt, const Block& block, const halo::Grid& grid,
                          MPI_Comm cart) {
     const halo::Layout layout{block.rows, block.cols, opt.ghost, halo::kMargin};
+    Progress progress(block, cart);
     BlockResult result{block, opt.ghost, iterationsFor(opt, block), warmupFor(opt, block),
-                       checkAll(opt, layout, grid, cart)};
+                       checkAll(opt, layout, grid, cart, progress)};
+    std::size_t timed = 0;
+    for (const CaseResult& c : result.cases) {
+        timed += c.timed() ? 1 : 0;
+    }
+    std::size_t k = 0;
     for (int r = 0; r < opt.repetitions; ++r) {
         for (CaseResult& c : result.cases) {
             if (c.timed()) {
                 timeCase(c, layout, grid, cart, result.iterations, result.warmup);
+                progress.done("timed case", ++k, timed * static_cast<std::size_t>(opt.repetitions));
             }
         }
     }

@@ -1,7 +1,7 @@
 # add_mpi_test(NAME name TARGET target NP n
 #              [ARGS arg ...] [STDOUT rank=file ...] [STDOUT_HAS rank=regex ...]
 #              [STDERR_HAS rank=text ...]
-#              [STATUS zero|nonzero|any] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
+#              [STATUS zero|nonzero|any|N] [PREFLAGS flag ...] [RANK_ENV VAR=value ...]
 #              [WRAPPER command ...] [MEMCHECK] [PRELOAD library ...] [FINALIZE_HANG_RULE]
 #              [SRUN [SRUN_MPI plugin] | SBATCH script]
 #              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds]

@@ -6,7 +6,7 @@
 #
 # usage: run_job.sh --flavor openmpi|mpich|slurm --np N --outdir DIR
 #                   [--stdout R=FILE]... [--stdout-has R=ERE]... [--stderr-has R=TEXT]...
-#                   [--status zero|nonzero|any] [--timeout SECONDS] [--memcheck]
+#                   [--status zero|nonzero|any|N] [--timeout SECONDS] [--memcheck]
 #                   -- LAUNCHER ARGS...
 # The launcher's command line holds the word @per-rank@ where the flags that
 # capture each rank's output belong (per_rank.sh knows them for each launcher).
@@ -96,6 +96,9 @@ case "$status" in
   zero) [ "$rc" -eq 0 ] || fail "exit status $rc, expected 0" ;;
   nonzero) [ "$rc" -ne 0 ] || fail "exit status 0, expected non-zero" ;;
   any) ;;
+  *[!0-9]* | '') fail "unknown --status $status" ;;
+  # A documented status, exactly: a user scripts against it.
+  *) [ "$rc" -eq "$status" ] || fail "exit status $rc, expected $status" ;;
 esac
 
 empty=$(mktemp)
