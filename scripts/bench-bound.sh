@@ -2,7 +2,8 @@
 # Checks that column_bench's `contiguous` figure is a true lower bound: for
 # each MPI implementation, RUNS alternated runs of bare_pingpong (the
 # plainest ping-pong of contiguous doubles, separate page-aligned buffers)
-# and of column_bench, ranks bound to cores, then per payload the median of
+# and of column_bench, each rank bound to a CPU of its own among those this
+# script may run on (scripts/lib/place.sh), then per payload the median of
 # each over the runs and their ratio.
 # usage: scripts/bench-bound.sh [RUNS, default 3]   (presets built)
 set -euo pipefail
@@ -11,13 +12,12 @@ runs=${1:-3}
 if [ "$(id -u)" -eq 0 ]; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 fi
+source scripts/lib/place.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for preset in openmpi mpich; do
-  case "$preset" in
-    openmpi) run=(mpiexec.openmpi -n 2 --bind-to core) ;;
-    mpich) run=(mpiexec.mpich -n 2 -bind-to core) ;;
-  esac
+  place_ranks "$preset" "mpiexec.$preset" 2 "$work" || { echo "bench-bound.sh: $place_reason" >&2; exit 1; }
+  run=("${place_job[@]}")
   for ((k = 1; k <= runs; k++)); do
     "${run[@]}" "build/$preset/bench/bare_pingpong" >"$work/bare.$k"
     "${run[@]}" "build/$preset/bench/column_bench" --csv "$work/bench.$k.csv" >/dev/null

@@ -5,13 +5,14 @@
 # its own (hosts.sh), so the two ranks never share a core. Needs root and the
 # presets built (scripts/test.sh).
 # usage: scripts/bench-hosts.sh [--out DIR] [--delay MS] [--preset P]... [column_bench options]
-#   default: --out bench/results --delay 1, both presets, and
+#   default: --out build/results (--out bench/results replaces the committed
+#   figures), --delay 1, both presets, and
 #   --max-order 8192 --iterations 100 --warmup 5 --runs 3, so that a sweep
 #   takes minutes on the delayed link
 # Writes DIR/hosts-<preset>-<perfect|delayed>.txt and .csv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=bench/results delay=1 presets=()
+out=build/results delay=1 presets=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out=$2; shift 2 ;;

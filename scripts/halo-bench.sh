@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Runs halo_bench for each MPI implementation on grids of N ranks, each rank
-# bound to a core of its own, and plots each run. On this machine by
+# bound to a CPU of its own among those this script may run on
+# (scripts/lib/place.sh: taskset -c 2-5 keeps it on CPUs 2 to 5), and plots
+# each run. On this machine by
 # default; with --hosts across N test hosts (tests/hosts/hosts.sh, one rank
 # on each, each host on a CPU of its own; root), over TCP.
 # usage: scripts/halo-bench.sh [--out DIR] [--np N]... [--hosts] [--preset P]...
 #                              [-- halo_bench options]
-#   default: --out bench/results, --np 4 and 9 where this machine has that
-#   many CPUs for them (else one rank per CPU), both presets (built by
-#   scripts/test.sh)
+#   default: --out build/results (--out bench/results replaces the committed
+#   figures), --np 4 and 9 where this script may run on that many CPUs
+#   (else one rank per CPU), both presets (built by scripts/test.sh)
 # Writes DIR/halo-<preset>-np<N>[-hosts].txt (the output), .csv and .png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=bench/results nps=() presets=() across=0
+out=build/results nps=() presets=() across=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out=$2; shift 2 ;;
@@ -30,6 +32,8 @@ if [ ${#nps[@]} -eq 0 ]; then
 fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+source scripts/lib/place.sh
+work=$(mktemp -d)
 if [ "$(id -u)" -eq 0 ]; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 fi
@@ -37,8 +41,10 @@ state=""
 if [ "$across" -eq 1 ]; then
   [ "$(id -u)" -eq 0 ] || { echo "halo-bench.sh: making the test hosts needs root" >&2; exit 1; }
   source tests/hosts/hosts.sh
-  trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }' EXIT
+  trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }; rm -rf "$work"' EXIT
   trap 'exit 130' INT TERM
+else
+  trap 'rm -rf "$work"' EXIT
 fi
 started=$SECONDS
 for preset in "${presets[@]}"; do
@@ -46,14 +52,14 @@ for preset in "${presets[@]}"; do
   [ -x "$bench" ] || { echo "halo-bench.sh: $bench is not built" >&2; exit 1; }
   name=$([ "$preset" = openmpi ] && echo "Open MPI" || echo "MPICH")
   for n in "${nps[@]}"; do
-    file=$out/halo-$preset-np$n$([ "$across" -eq 1 ] && echo -hosts || true)
+    base=halo-$preset-np$n$([ "$across" -eq 1 ] && echo -hosts || true)
+    # Written aside, moved into place when whole: an interrupted run leaves
+    # the last complete figures as they were.
+    file=$work/$base
     echo "==> $preset, $n ranks$([ "$across" -eq 1 ] && echo ", across $n hosts" || true)"
     if [ "$across" -eq 0 ]; then
-      case "$preset" in
-        openmpi) run=(mpiexec.openmpi -n "$n" --bind-to core) ;;
-        mpich) run=(mpiexec.mpich -n "$n" -bind-to core) ;;
-      esac
-      "${run[@]}" "$bench" --csv "$file.csv" "$@" | tee "$file.txt"
+      place_ranks "$preset" "mpiexec.$preset" "$n" "$work" || { echo "halo-bench.sh: $place_reason" >&2; exit 1; }
+      "${place_job[@]}" "$bench" --csv "$file.csv" "$@" | tee "$file.txt"
     else
       state=$(mktemp -d /tmp/a6-halo-bench.XXXXXX)
       hosts_make "$state" "" "$n" || { echo "halo-bench.sh: cannot make the hosts: $hosts_reason" >&2; exit 1; }
@@ -71,6 +77,7 @@ for preset in "${presets[@]}"; do
     fi
     gnuplot -e "csv='$file.csv'; png='$file.png'; name='($name, $n ranks$([ "$across" -eq 1 ] && echo ", $n hosts" || true))'" \
       bench/halo/plot.gp
+    mv "$file.txt" "$file.csv" "$file.png" "$out/"
   done
 done
-echo "==> halo-bench.sh: done in $((SECONDS - started)) s"
+echo "==> halo-bench.sh: done in $((SECONDS - started)) s, figures in $out"

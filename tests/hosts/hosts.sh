@@ -213,14 +213,8 @@ wire_make() {  # wire_make DELAY
 
 on_wire() { nsenter -t "$wire" --net -- "$@"; }
 
-# The CPUs this process may run on, one word each.
-allowed_cpus() {
-  local list range
-  list=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status)
-  for range in ${list//,/ }; do
-    if [ "${range#*-}" != "$range" ]; then seq -s ' ' "${range%-*}" "${range#*-}"; else echo "$range"; fi
-  done | tr '\n' ' '
-}
+# allowed_cpus: the CPUs this process may run on.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/place.sh"
 
 host_cpus() { echo "${cpus[@]}"; }
 
