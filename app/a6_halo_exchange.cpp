@@ -2,11 +2,15 @@
 // Cartesian grid of ranks, in every exchange mode (halo/modes.cpp) and every
 // way to describe the strided columns (halo/columns.cpp), each case checked
 // cell by cell on every rank (halo/check.cpp) and agreed over all of them.
-// Rank 0 prints one line per case in the check harness's words, then the
-// summary; the exit status says whether every case passed.
+// Rank 0 prints one line per case in the check harness's words, then a table
+// of mode x description and a verdict line naming what this library gets
+// wrong (halo/summary.cpp), and --report writes the same as JSON; the
+// harness's summary comes last, and the exit status says whether every case
+// passed.
 #include <mpi.h>
 
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <string>
@@ -15,6 +19,7 @@
 #include "common/mpi_library.hpp"
 #include "halo/case.hpp"
 #include "halo/options.hpp"
+#include "halo/summary.hpp"
 #include "memory_guard.hpp"
 #include "placement.hpp"
 #include "harness/harness.hpp"
@@ -78,9 +83,23 @@ int run(const Options& opt, int size) {
                             MPI_COMM_WORLD)) {
         return 2;
     }
+    std::ofstream report;
+    int writable = 1;
+    if (rank == 0 && !opt.report.empty()) {
+        report.open(opt.report);
+        if (!report) {
+            std::cerr << "a6_halo_exchange: cannot write " << opt.report << std::endl;
+            writable = 0;
+        }
+    }
+    MPI_Bcast(&writable, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (writable == 0) {
+        return 2;
+    }
     MPI_Comm cart;
     const int periods[2] = {opt.periodic[0] ? 1 : 0, opt.periodic[1] ? 1 : 0};
     MPI_Cart_create(MPI_COMM_WORLD, 2, dims, periods, 0, &cart);
+    Summary summary{a6::libraryVersion(), size, grid, layout, {}};
 
     if (rank == 0) {
         std::cout << "# MPI library: " << a6::libraryVersion() << "\n"
@@ -97,16 +116,28 @@ int run(const Options& opt, int size) {
                 if (rank == 0) {
                     std::cout << "# " << name << ": " << why << std::endl;
                 }
+                summary.cases.push_back({mode, column,
+                                         mode->missing != nullptr ? Verdict::kCouldNotRun
+                                                                  : Verdict::kLeftOut,
+                                         why});
                 continue;
             }
             const std::string wrong = checkCase(*mode, *column, layout, grid, cart);
             if (rank == 0) {
                 check(name + ": " + (wrong.empty() ? "exact" : wrong), name + ": exact");
                 failed += wrong.empty() ? 0 : 1;
+                summary.cases.push_back(checked(*mode, *column, wrong));
             }
         }
     }
     MPI_Comm_free(&cart);
+    if (rank == 0) {
+        printTable(std::cout, summary);
+        std::cout << "# verdict: " << verdictLine(summary) << std::endl;
+        if (report) {
+            writeReport(report, summary);
+        }
+    }
     MPI_Bcast(&failed, 1, MPI_INT, 0, MPI_COMM_WORLD);
     return failed == 0 ? 0 : 1;
 }

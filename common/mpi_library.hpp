@@ -1,9 +1,11 @@
 // The first line of MPI_Get_library_version, trimmed: which MPI library a
-// program runs on, for the header of its output.
+// program runs on, for the header of its output; and the version number in
+// it, for reports.
 #pragma once
 
 #include <mpi.h>
 
+#include <regex>
 #include <string>
 
 namespace a6 {
@@ -18,6 +20,14 @@ inline std::string libraryVersion() {
         text.pop_back();
     }
     return text;
+}
+
+// "4.1.4" of "Open MPI v4.1.4, package: ...", "4.0.2" of "MPICH Version:
+// 4.0.2", "5.1.0a1" of a snapshot's; empty when the line has none.
+inline std::string versionNumber(const std::string& library) {
+    static const std::regex number("(^|[^A-Za-z0-9.])v?([0-9]+\\.[0-9]+(\\.[0-9]+)?[a-z0-9]*)");
+    std::smatch match;
+    return std::regex_search(library, match, number) ? match[2].str() : "";
 }
 
 }  // namespace a6

@@ -132,6 +132,10 @@ Parsed parseOptions(int argc, char** argv, int processes) {
     app.add_option("--types", opt.types, "comma-separated column descriptions (default all)")
         ->delimiter(',');
     app.add_flag("--list", opt.list, "list the modes and descriptions and what each does");
+    app.add_option("--report", opt.report,
+                   "also write what was found as JSON to FILE: the library and its version, the "
+                   "grid, every case with its verdict and first wrong cell, the verdict line")
+        ->type_name("FILE");
 
     if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
         return parsed;

@@ -14,6 +14,7 @@ struct Options {
     std::vector<std::string> modes;  // empty: all
     std::vector<std::string> types;  // empty: all
     bool list = false;
+    std::string report;  // the JSON report's file, or empty
 };
 
 struct Parsed {

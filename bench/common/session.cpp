@@ -2,7 +2,8 @@
 
 #include <ctime>
 #include <iostream>
-#include <regex>
+
+#include "common/mpi_library.hpp"
 
 namespace bench {
 
@@ -30,7 +31,7 @@ void printCsvPreamble(std::ostream& csv, const char* program, const std::string&
     std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%SZ", &utc);
     csv << "# program: " << program << "\n"
         << "# library: " << library << "\n"
-        << "# version: " << versionNumber(library) << "\n"
+        << "# version: " << a6::versionNumber(library) << "\n"
         << "# ranks: " << ranks.size() << "\n";
     for (std::size_t r = 0; r < ranks.size(); ++r) {
         csv << "# rank " << r << ": host " << ranks[r].host << ", CPUs "
@@ -38,12 +39,6 @@ void printCsvPreamble(std::ostream& csv, const char* program, const std::string&
     }
     csv << "# grid: " << grid << "\n"
         << "# date: " << date << "\n";
-}
-
-std::string versionNumber(const std::string& library) {
-    static const std::regex number("(^|[^A-Za-z0-9.])v?([0-9]+\\.[0-9]+(\\.[0-9]+)?[a-z0-9]*)");
-    std::smatch match;
-    return std::regex_search(library, match, number) ? match[2].str() : "";
 }
 
 const char* const kSharedCoreAdvice =

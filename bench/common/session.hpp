@@ -25,10 +25,6 @@ bool openCsv(std::ofstream& csv, const std::string& path, const char* program, M
 void printCsvPreamble(std::ostream& csv, const char* program, const std::string& library,
                       const std::vector<a6::Placement>& ranks, const std::string& grid);
 
-// The version number in a library's version line: "4.1.4" of "Open MPI
-// v4.1.4, package: ...", "4.0.2" of "MPICH Version: 4.0.2"; empty if none.
-std::string versionNumber(const std::string& library);
-
 // Why ranks that share one core are refused, and what to do instead: said
 // after what they share.
 extern const char* const kSharedCoreAdvice;

@@ -1,0 +1,270 @@
+#include "summary.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+#include "common/mpi_library.hpp"
+
+namespace halo {
+
+namespace {
+
+const char* const kCouldNotRun = "could not run: ";
+
+std::string gridText(const Grid& g) {
+    return "grid " + std::to_string(g.dims[0]) + "x" + std::to_string(g.dims[1]) + " periodic " +
+           (g.periodic[0] ? "1" : "0") + "," + (g.periodic[1] ? "1" : "0");
+}
+
+// "a", "a and b", "a, b and c"
+std::string listed(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        text += (k == 0 ? "" : k + 1 == names.size() ? " and " : ", ") + names[k];
+    }
+    return text;
+}
+
+std::vector<const Mode*> modesOf(const Summary& s) {
+    std::vector<const Mode*> modes;
+    for (const CaseVerdict& c : s.cases) {
+        if (std::find(modes.begin(), modes.end(), c.mode) == modes.end()) {
+            modes.push_back(c.mode);
+        }
+    }
+    return modes;
+}
+
+std::vector<const Column*> columnsOf(const Summary& s) {
+    std::vector<const Column*> columns;
+    for (const CaseVerdict& c : s.cases) {
+        if (std::find(columns.begin(), columns.end(), c.column) == columns.end()) {
+            columns.push_back(c.column);
+        }
+    }
+    return columns;
+}
+
+// The cases of one verdict, described as briefly as they allow: a mode
+// that has it with every description it ran with two or more of is named
+// once ("the fault is in the mode"), then a description that has it in
+// every other mode it ran in, two or more of them, then single cases.
+std::string described(const Summary& s, Verdict verdict) {
+    std::set<std::pair<const Mode*, const Column*>> left;
+    for (const CaseVerdict& c : s.cases) {
+        if (c.verdict == verdict) {
+            left.insert({c.mode, c.column});
+        }
+    }
+    if (left.empty()) {
+        return "";
+    }
+    auto ran = [&](const Mode* m, const Column* c) {
+        for (const CaseVerdict& v : s.cases) {
+            if (v.mode == m && v.column == c) {
+                return v.verdict != Verdict::kLeftOut;
+            }
+        }
+        return false;
+    };
+    std::vector<std::string> parts;
+    std::vector<std::string> wholeModes;
+    for (const Mode* m : modesOf(s)) {
+        int runs = 0;
+        bool all = true;
+        for (const Column* c : columnsOf(s)) {
+            if (ran(m, c)) {
+                ++runs;
+                all = all && left.count({m, c}) == 1;
+            }
+        }
+        if (runs >= 2 && all) {
+            wholeModes.push_back(m->name);
+            for (const Column* c : columnsOf(s)) {
+                left.erase({m, c});
+            }
+        }
+    }
+    if (!wholeModes.empty()) {
+        parts.push_back(listed(wholeModes) + " with every description" +
+                        (verdict != Verdict::kWrong         ? ""
+                         : wholeModes.size() > 1 ? " (the fault is in the modes)"
+                                                 : " (the fault is in the mode)"));
+    }
+    std::vector<std::string> wholeColumns;
+    for (const Column* c : columnsOf(s)) {
+        int runs = 0;
+        bool all = true;
+        bool any = false;
+        for (const Mode* m : modesOf(s)) {
+            // Over the modes not already named whole.
+            if (ran(m, c) && std::find(wholeModes.begin(), wholeModes.end(), m->name) ==
+                                 wholeModes.end()) {
+                ++runs;
+                const bool in = left.count({m, c}) == 1;
+                any = any || in;
+                all = all && in;
+            }
+        }
+        if (runs >= 2 && all && any) {
+            wholeColumns.push_back(c->name);
+            for (const Mode* m : modesOf(s)) {
+                left.erase({m, c});
+            }
+        }
+    }
+    if (!wholeColumns.empty()) {
+        parts.push_back(listed(wholeColumns) + " in every mode" +
+                        (verdict != Verdict::kWrong           ? ""
+                         : wholeColumns.size() > 1 ? " (the fault is in the descriptions)"
+                                                   : " (the fault is in the description)"));
+    }
+    for (const CaseVerdict& c : s.cases) {
+        if (left.count({c.mode, c.column}) == 1) {
+            parts.push_back(std::string(c.mode->name) + " with " + c.column->name);
+        }
+    }
+    return listed(parts);
+}
+
+void jsonString(std::ostream& out, const std::string& text) {
+    out << '"';
+    for (const char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out << '\\' << ch;
+        } else if (c == '\n') {
+            out << "\\n";
+        } else if (c == '\t') {
+            out << "\\t";
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out << escaped;
+        } else {
+            out << ch;
+        }
+    }
+    out << '"';
+}
+
+}  // namespace
+
+const char* verdictName(Verdict v) {
+    switch (v) {
+        case Verdict::kExact:
+            return "exact";
+        case Verdict::kWrong:
+            return "wrong";
+        case Verdict::kCouldNotRun:
+            return "could not run";
+        case Verdict::kLeftOut:
+            break;
+    }
+    return "left out";
+}
+
+CaseVerdict checked(const Mode& mode, const Column& column, const std::string& report) {
+    if (report.empty()) {
+        return {&mode, &column, Verdict::kExact, ""};
+    }
+    if (report.rfind(kCouldNotRun, 0) == 0) {
+        return {&mode, &column, Verdict::kCouldNotRun, report.substr(std::strlen(kCouldNotRun))};
+    }
+    return {&mode, &column, Verdict::kWrong, report};
+}
+
+void printTable(std::ostream& out, const Summary& s) {
+    const std::vector<const Column*> columns = columnsOf(s);
+    out << "# summary, mode x description: exact; WRONG: some cell differs; no run: could not "
+           "run; -: left out\n#"
+        << std::string(15, ' ');
+    std::vector<std::size_t> widths;
+    for (const Column* c : columns) {
+        widths.push_back(std::max<std::size_t>(std::strlen(c->name), 6) + 1);
+        out << std::string(widths.back() - std::strlen(c->name), ' ') << c->name;
+    }
+    out << "\n";
+    for (const Mode* m : modesOf(s)) {
+        out << "# " << m->name << std::string(14 - std::min<std::size_t>(std::strlen(m->name), 13), ' ');
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            std::string cell = "";
+            for (const CaseVerdict& c : s.cases) {
+                if (c.mode == m && c.column == columns[k]) {
+                    cell = c.verdict == Verdict::kExact   ? "exact"
+                           : c.verdict == Verdict::kWrong ? "WRONG"
+                           : c.verdict == Verdict::kCouldNotRun ? "no run"
+                                                                 : "-";
+                }
+            }
+            out << std::string(widths[k] - cell.size(), ' ') << cell;
+        }
+        out << "\n";
+    }
+}
+
+std::string verdictLine(const Summary& s) {
+    const std::string wrong = described(s, Verdict::kWrong);
+    const std::string notRun = described(s, Verdict::kCouldNotRun);
+    if (wrong.empty() && notRun.empty()) {
+        bool any = false;
+        for (const CaseVerdict& c : s.cases) {
+            any = any || c.verdict == Verdict::kExact;
+        }
+        return std::string(any ? "every case run was exact on this library" : "no case was run") +
+               ", " + gridText(s.grid);
+    }
+    std::string text;
+    if (!wrong.empty()) {
+        text = "wrong on this library: " + wrong;
+    }
+    if (!notRun.empty()) {
+        std::string why;
+        for (const CaseVerdict& c : s.cases) {
+            if (c.verdict == Verdict::kCouldNotRun && why.empty()) {
+                why = c.detail;
+            }
+        }
+        text += (text.empty() ? "" : "; ") + std::string("could not run on this library: ") +
+                notRun + " (" + why + ")";
+    }
+    return text + "; " + gridText(s.grid) + "; see docs/library-faults.md";
+}
+
+void writeReport(std::ostream& out, const Summary& s) {
+    out << "{\n  \"program\": \"a6_halo_exchange\",\n  \"library\": ";
+    jsonString(out, s.library);
+    out << ",\n  \"version\": ";
+    jsonString(out, a6::versionNumber(s.library));
+    out << ",\n  \"ranks\": " << s.ranks << ",\n  \"grid\": [" << s.grid.dims[0] << ", "
+        << s.grid.dims[1] << "],\n  \"periodic\": [" << (s.grid.periodic[0] ? "true" : "false")
+        << ", " << (s.grid.periodic[1] ? "true" : "false") << "],\n  \"block\": ["
+        << s.layout.rows << ", " << s.layout.cols << "],\n  \"ghost\": " << s.layout.ghost
+        << ",\n  \"cases\": [";
+    int failed = 0;
+    for (std::size_t k = 0; k < s.cases.size(); ++k) {
+        const CaseVerdict& c = s.cases[k];
+        failed += c.verdict == Verdict::kWrong || c.verdict == Verdict::kCouldNotRun ? 1 : 0;
+        out << (k == 0 ? "\n" : ",\n") << "    {\"mode\": ";
+        jsonString(out, c.mode->name);
+        out << ", \"description\": ";
+        jsonString(out, c.column->name);
+        out << ", \"verdict\": ";
+        jsonString(out, verdictName(c.verdict));
+        if (c.verdict == Verdict::kWrong) {
+            out << ", \"first_wrong_cell\": ";
+            jsonString(out, c.detail);
+        } else if (!c.detail.empty()) {
+            out << ", \"why\": ";
+            jsonString(out, c.detail);
+        }
+        out << "}";
+    }
+    out << "\n  ],\n  \"failed\": " << failed << ",\n  \"verdict\": ";
+    jsonString(out, verdictLine(s));
+    out << "\n}\n";
+}
+
+}  // namespace halo

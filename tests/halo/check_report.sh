@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Reads a6_halo_exchange's JSON report (--report) as a script would, with jq,
+# and holds it to what the same run printed: the library line, the grid and
+# block of the header, one entry per case with the verdict its harness line
+# gave (and, for a wrong case, that line's first wrong cell), the left-out
+# cases, the failed count of the summary, the verdict line; and the table's
+# cell of every case agrees with the entry. With --wrong MODE DESCRIPTION
+# that case must be among the wrong ones.
+# usage: check_report.sh REPORT KIND OUTDIR [--wrong MODE DESCRIPTION]
+#   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
+set -u
+source "$(dirname "$0")/../tools/per_rank.sh"
+report=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
+shift 3
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+[ -f "$output" ] || { echo "FAIL: no output at $output"; exit 1; }
+jq -e . "$report" >/dev/null || { echo "FAIL: $report is not JSON"; exit 1; }
+field() { jq -r "$1" "$report"; }
+
+[ "$(field .program)" = a6_halo_exchange ] || fail "program is $(field .program)"
+[ "# MPI library: $(field .library)" = "$(grep '^# MPI library: ' "$output")" ] ||
+  fail "library '$(field .library)' is not the header's"
+version=$(field .version)
+[ -n "$version" ] && [[ "$(field .library)" == *"$version"* ]] || fail "version '$version' is not in the library line"
+header=$(grep '^# a6_halo_exchange: grid ' "$output")
+shape=$(field '"grid \(.grid[0])x\(.grid[1]), periodic \(.periodic | map(if . then 1 else 0 end) | join(",")), block \(.block[0])x\(.block[1]), ghost \(.ghost)"')
+[[ "$header" == "# a6_halo_exchange: $shape,"* ]] || fail "'$shape' is not the header's '$header'"
+[ "$(field .ranks)" = "$(field '.grid[0] * .grid[1]')" ] || fail "$(field .ranks) ranks on a $(field '.grid | join("x")') grid"
+
+# Every case the program named, in its order, against the report's entry.
+verdict_of() { jq -r --arg m "$1" --arg d "$2" '.cases[] | select(.mode == $m and .description == $d) | .verdict' "$report"; }
+cell_of() { jq -r --arg m "$1" --arg d "$2" '.cases[] | select(.mode == $m and .description == $d) | .first_wrong_cell' "$report"; }
+named=0
+while IFS= read -r line; do
+  case "$line" in
+    'Test successful! Expected value == actual value (="'*': exact")')
+      c=${line#*(=\"} c=${c%%: exact*} want=exact ;;
+    'Error in test: expected value "'*)
+      c=${line#Error in test: expected value \"} c=${c%%: exact*}
+      detail=${line#*but actual value was \"$c: } detail=${detail%\"}
+      case "$detail" in 'could not run: '*) want="could not run" ;; *) want=wrong ;; esac ;;
+    '# '*': left out, see --list') c=${line#\# } c=${c%%: left out*} want="left out" ;;
+    *) continue ;;
+  esac
+  named=$((named + 1))
+  mode=${c%% *} description=${c#* }
+  got=$(verdict_of "$mode" "$description")
+  [ "$got" = "$want" ] || fail "$c: the report says '$got', the run '$want'"
+  if [ "$want" = wrong ] && [ "$(cell_of "$mode" "$description")" != "$detail" ]; then
+    fail "$c: the report's first wrong cell is not the run's"
+  fi
+  # The table's cell for the case.
+  row=$(grep "^# $mode  " "$output" | tail -n 1)
+  columns=$(grep '^#  \{10,\}[a-z]' "$output" | tail -n 1)
+  k=$(tr -s ' ' '\n' <<<"${columns#\#}" | sed '/^$/d' | grep -n -x -- "$description" | cut -d: -f1)
+  cell=$(sed 's/no run/no-run/g' <<<"${row#\# $mode}" | tr -s ' ' '\n' | sed '/^$/d' | sed -n "${k}p")
+  case "$want" in exact) w=exact ;; wrong) w=WRONG ;; "could not run") w=no-run ;; *) w=- ;; esac
+  [ "$cell" = "$w" ] || fail "$c: the table's cell is '$cell', not '$w'"
+done <"$output"
+[ "$named" -eq "$(field '.cases | length')" ] || fail "the run named $named cases, the report has $(field '.cases | length')"
+grep -qx "Failed tests: $(field .failed)" "$output" || fail "the report's $(field .failed) failed cases are not the summary's"
+[ "# verdict: $(field .verdict)" = "$(grep '^# verdict: ' "$output")" ] || fail "the verdict is not the run's"
+
+if [ "${1:-}" = --wrong ]; then
+  [ "$(verdict_of "$2" "$3")" = wrong ] || fail "$2 $3 is not reported wrong"
+fi
+[ "$failures" -eq 0 ] || exit 1
+echo "the report of $named cases on $(field .library) agrees with the run: $(field .verdict)"

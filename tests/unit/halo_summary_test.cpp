@@ -1,0 +1,138 @@
+// The answer a6_halo_exchange ends with: from a run's cases, the verdict
+// line names a mode wrong with every description once (the fault is in the
+// mode), a description wrong in every mode once, other cases one by one,
+// and never counts a left-out case against "every"; the table's cells.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "case_name.hpp"
+#include "halo/summary.hpp"
+
+namespace {
+
+using halo::Verdict;
+
+// Cases over modes x descriptions, every one exact but those listed, and
+// left out where the mode cannot move the description.
+struct Run {
+    const char* what;
+    std::vector<const char*> modes;
+    std::vector<const char*> columns;
+    std::vector<std::pair<std::string, Verdict>> differing;  // "mode description"
+    const char* verdict;
+};
+
+halo::Summary summaryOf(const Run& run) {
+    halo::Summary s{"Some MPI 9.9.9", 4, {{2, 2}, {true, true}}, {5, 7, 1, halo::kMargin}, {}};
+    for (const char* m : run.modes) {
+        for (const char* c : run.columns) {
+            const halo::Mode* mode = halo::findMode(m);
+            const halo::Column* column = halo::findColumn(c);
+            halo::CaseVerdict v{mode, column, Verdict::kExact, ""};
+            if (halo::leftOut(*mode, *column) != nullptr) {
+                v.verdict = Verdict::kLeftOut;
+            }
+            for (const auto& d : run.differing) {
+                if (d.first == std::string(m) + " " + c) {
+                    v.verdict = d.second;
+                    v.detail = d.second == Verdict::kWrong ? "iteration 0: rank 1, ..." : "no window";
+                }
+            }
+            s.cases.push_back(v);
+        }
+    }
+    return s;
+}
+
+class VerdictLine : public ::testing::TestWithParam<Run> {};
+
+TEST_P(VerdictLine, NamesWhatIsWrongAsBrieflyAsItCan) {
+    EXPECT_EQ(halo::verdictLine(summaryOf(GetParam())), GetParam().verdict);
+}
+
+constexpr Verdict W = Verdict::kWrong;
+constexpr Verdict N = Verdict::kCouldNotRun;
+const std::vector<const char*> kThree = {"vector", "subarray", "pack"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, VerdictLine,
+    ::testing::Values(
+        Run{"all exact", {"sendrecv", "neighbor"}, kThree, {},
+            "every case run was exact on this library, grid 2x2 periodic 1,1"},
+        Run{"one mode with every description", {"sendrecv", "ineighbor"}, kThree,
+            {{"ineighbor vector", W}, {"ineighbor subarray", W}, {"ineighbor pack", W}},
+            "wrong on this library: ineighbor with every description (the fault is in the "
+            "mode); grid 2x2 periodic 1,1; see docs/library-faults.md"},
+        Run{"two modes with every description", {"sendrecv", "ineighbor", "neighbor-init"},
+            {"vector", "pack"},
+            {{"ineighbor vector", W}, {"ineighbor pack", W}, {"neighbor-init vector", W},
+             {"neighbor-init pack", W}},
+            "wrong on this library: ineighbor and neighbor-init with every description (the "
+            "fault is in the modes); grid 2x2 periodic 1,1; see docs/library-faults.md"},
+        Run{"one description in every mode", {"sendrecv", "isend", "neighbor"}, kThree,
+            {{"sendrecv subarray", W}, {"isend subarray", W}, {"neighbor subarray", W}},
+            "wrong on this library: subarray in every mode (the fault is in the description); "
+            "grid 2x2 periodic 1,1; see docs/library-faults.md"},
+        Run{"single cases", {"sendrecv", "isend"}, kThree,
+            {{"sendrecv vector", W}, {"isend pack", W}},
+            "wrong on this library: sendrecv with vector and isend with pack; grid 2x2 periodic "
+            "1,1; see docs/library-faults.md"},
+        Run{"a mode and a case beside it", {"isend", "ineighbor"}, kThree,
+            {{"ineighbor vector", W}, {"ineighbor subarray", W}, {"ineighbor pack", W},
+             {"isend pack", W}},
+            "wrong on this library: ineighbor with every description (the fault is in the "
+            "mode) and isend with pack; grid 2x2 periodic 1,1; see docs/library-faults.md"},
+        Run{"one description run is not every description", {"sendrecv"}, {"vector"},
+            {{"sendrecv vector", W}},
+            "wrong on this library: sendrecv with vector; grid 2x2 periodic 1,1; see "
+            "docs/library-faults.md"},
+        Run{"left out cases do not count", {"sendrecv", "put-fence"}, kThree,
+            {{"put-fence vector", N}, {"put-fence subarray", N}},
+            "could not run on this library: put-fence with every description (no window); grid "
+            "2x2 periodic 1,1; see docs/library-faults.md"},
+        Run{"wrong and could not run", {"ineighbor", "put-pscw"}, {"vector", "subarray"},
+            {{"ineighbor vector", W}, {"ineighbor subarray", W}, {"put-pscw vector", N},
+             {"put-pscw subarray", N}},
+            "wrong on this library: ineighbor with every description (the fault is in the "
+            "mode); could not run on this library: put-pscw with every description (no "
+            "window); grid 2x2 periodic 1,1; see docs/library-faults.md"}),
+    testcase::ByWhat());
+
+TEST(Table, OneRowPerModeOneCellPerDescription) {
+    std::ostringstream out;
+    halo::printTable(out, summaryOf({"", {"sendrecv", "put-fence"}, kThree,
+                                     {{"sendrecv subarray", W}, {"put-fence vector", N}}, ""}));
+    EXPECT_EQ(out.str(),
+              "# summary, mode x description: exact; WRONG: some cell differs; no run: could not "
+              "run; -: left out\n"
+              "#                vector subarray   pack\n"
+              "# sendrecv        exact    WRONG  exact\n"
+              "# put-fence      no run    exact      -\n");
+}
+
+TEST(Checked, ReadsTheCheckReport) {
+    const halo::Mode& m = *halo::findMode("isend");
+    const halo::Column& c = *halo::findColumn("vector");
+    EXPECT_EQ(halo::checked(m, c, "").verdict, Verdict::kExact);
+    const halo::CaseVerdict notRun = halo::checked(m, c, "could not run: MPI_Win_create failed");
+    EXPECT_EQ(notRun.verdict, Verdict::kCouldNotRun);
+    EXPECT_EQ(notRun.detail, "MPI_Win_create failed");
+    const halo::CaseVerdict wrong = halo::checked(m, c, "iteration 1: rank 2, east ghost");
+    EXPECT_EQ(wrong.verdict, Verdict::kWrong);
+    EXPECT_EQ(wrong.detail, "iteration 1: rank 2, east ghost");
+}
+
+TEST(Report, EscapesTheLibrarysWords) {
+    halo::Summary s = summaryOf({"", {"put-fence"}, {"vector"}, {{"put-fence vector", N}}, ""});
+    s.cases[0].detail = "said \"no\"\tthen\\left";
+    std::ostringstream out;
+    halo::writeReport(out, s);
+    EXPECT_NE(out.str().find(R"("why": "said \"no\"\tthen\\left")"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(R"("version": "9.9.9")"), std::string::npos);
+    EXPECT_NE(out.str().find(R"("failed": 1)"), std::string::npos);
+}
+
+}  // namespace
