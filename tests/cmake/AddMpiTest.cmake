@@ -37,18 +37,11 @@
 # reason matching the regex (a library's known hang shown on purpose), in
 # one of SKIP_TRIES runs (default 1) while the others pass.
 
-# Which launcher FindMPI chose decides how per-rank output and rank
-# environment are asked for.
-execute_process(COMMAND ${MPIEXEC_EXECUTABLE} --version
-                OUTPUT_VARIABLE _a6_launcher_version ERROR_VARIABLE _a6_launcher_version)
-if(_a6_launcher_version MATCHES "Open MPI|OpenRTE")
-  set(A6_LAUNCHER_FLAVOR openmpi)
-elseif(_a6_launcher_version MATCHES "HYDRA|MPICH")
-  set(A6_LAUNCHER_FLAVOR mpich)
-else()
-  message(FATAL_ERROR "Unrecognised MPI launcher ${MPIEXEC_EXECUTABLE}")
-endif()
-message(STATUS "MPI launcher: ${MPIEXEC_EXECUTABLE} (${A6_LAUNCHER_FLAVOR})")
+# Which launcher FindMPI chose (A6_LAUNCHER_FLAVOR, cmake/MpiFlavor.cmake)
+# decides how per-rank output and rank environment are asked for; the
+# suite drives Open MPI's and MPICH's mpiexec (and srun on Slurm clusters it
+# starts itself), and tests/CMakeLists.txt skips the MPI tests, saying why,
+# for any other launcher.
 
 set(A6_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../tools)
 
@@ -83,7 +76,7 @@ find_program(A6_SRUN srun)
 if(NOT A6_SRUN)
   set(A6_SRUN srun)  # on_cluster.sh reports the tests skipped
 endif()
-if(A6_LAUNCHER_FLAVOR STREQUAL "openmpi")
+if(A6_LIBRARY_FLAVOR STREQUAL "openmpi")
   set(A6_SRUN_MPI pmix)
 else()
   set(A6_SRUN_MPI pmi2)

@@ -28,6 +28,7 @@ applies() {  # applies GRIDS: whether a fault's grid condition holds here
 
 # The modes this library gets wrong here, and the table line of each.
 declare -A expected=()
+listed=0  # whether the table has any line for this library and version
 while read -r lib version modes grids kind note; do
   case "$lib" in '#'* | '') continue ;; esac
   case "$library" in
@@ -38,6 +39,7 @@ while read -r lib version modes grids kind note; do
     openmpi:*"Open MPI"* | mpich:*MPICH*) ;;
     *) continue ;;
   esac
+  listed=1
   applies "$grids" || continue
   for mode in ${modes//,/ }; do expected[$mode]="$lib $version $grids $kind"; done
 done <"$table"
@@ -71,5 +73,12 @@ while IFS= read -r line; do
 done <"$output"
 [ $((passed + failed)) -gt 0 ] || fail "no case reported in $output"
 grep -q "^Failed tests: $failed\$" "$output" || fail "the summary does not count $failed failed cases"
+if [ "$failures" -ne 0 ] && [ "$listed" -eq 0 ] && [ "$failed" -gt 0 ]; then
+  echo "NOTE: $table has no line for this library and version ($library)."
+  echo "Each 'new failure' above is what this MPI gets wrong on grid $grid periodic $periodic:"
+  echo "the answer this suite is for, not a fault of the test. In one line, as the run said it:"
+  grep '^# verdict: ' "$output" || true
+  echo "To pin them, add lines for this version in the table's format (its header explains it)."
+fi
 [ "$failures" -eq 0 ] || exit 1
 echo "grid $grid periodic $periodic ($where) on $library: $passed cases exact, $failed failed as the table of known faults expects"
