@@ -55,6 +55,11 @@ else
   [ "$warned" -eq 0 ] || fail "the header warns of a shared core: $(grep '^# WARNING' "$table")"
   [ "$marked" -eq 0 ] || fail "$marked CSV rows mark a shared core"
 fi
+# One run: no run headings, no summary over runs.
+if [ "$(awk -F, '$1 > max { max = $1 } END { print max + 0 }' "$csv")" -eq 1 ]; then
+  ! grep -q '^# run [0-9]* of \|^# reproducibility' "$table" ||
+    fail "a single run prints what only several runs have: $(grep -m1 '^# run [0-9]* of \|^# reproducibility' "$table")"
+fi
 # The first run's block: its heading and the lines that list violations.
 guidelines=$(awk '/^# datatype guidelines/ { if (seen++) exit; on = 1; print; next }
                   on && /^# +[0-9]+x[0-9]+  slower than / { print; next } { on = 0 }' "$table")

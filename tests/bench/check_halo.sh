@@ -35,7 +35,7 @@ source "$(dirname "$0")/csv_preamble.sh"
 ranks=$(grep -c '^# rank [0-9]*: host ' "$output")
 grid=$(sed -n 's/^# halo_bench: grid \([0-9x]*\),.*/\1/p' "$output")
 grep -qx "# grid: $grid" "$csv" || fail "the CSV names another grid than the header's $grid"
-csv=$(csv_body "$csv" halo_bench "$ranks" 2>&1) || { echo "$csv"; exit 1; }
+csv=$(csv_body "$csv" halo_bench "$ranks" "$output" 2>&1) || { echo "$csv"; exit 1; }
 trap 'rm -f "$csv"' EXIT
 
 # The table rows, each "run:block mode description step columns rows r1 r2

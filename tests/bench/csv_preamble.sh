@@ -1,10 +1,12 @@
 # Sourced by the checks of both benchmarks' CSVs: csv_body CSV PROGRAM NP
-# checks the lines that open every benchmark CSV (what program, library and
-# version, how many ranks and where each ran, the grid, the date), then
-# prints the path of a copy without them, the header line first. Fails the
-# check, with the line that is wrong, if the preamble is not all there.
+# OUTPUT checks the lines that open every benchmark CSV (what program,
+# library and version, how many ranks and where each ran, the grid, the
+# date), each rank's host and CPUs and the library as the run's output
+# names them, then prints the path of a copy without them, the header line
+# first. Fails the check, with the line that is wrong, if the preamble is
+# not all there.
 csv_body() {
-  local csv=$1 program=$2 np=$3 body
+  local csv=$1 program=$2 np=$3 output=$4 body line
   body=$(mktemp)
   awk -v program="$program" -v np="$np" '
     /^#/ { preamble[++n] = $0; next }
@@ -26,5 +28,11 @@ csv_body() {
       if (n != 6 + np) { printf "FAIL: %d preamble lines, not %d\n", n, 6 + np > "/dev/stderr"; bad = 1 }
       exit bad
     }' body="$body" "$csv" || return 1
+  while IFS= read -r line; do
+    case "$line" in
+      '# rank '*) grep -qF -- "$line, " "$output" || { echo "FAIL: the CSV's '$line' is not the output's" >&2; return 1; } ;;
+      '# library: '*) grep -qxF -- "# MPI library: ${line#\# library: }" "$output" || { echo "FAIL: the CSV's '$line' is not the output's" >&2; return 1; } ;;
+    esac
+  done < <(grep '^#' "$csv")
   echo "$body"
 }

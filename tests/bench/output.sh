@@ -33,6 +33,6 @@ bench_output() {
   [ -f "$table" ] || { echo "FAIL: no table at $table"; exit 1; }
   source "$(dirname "${BASH_SOURCE[0]}")/csv_preamble.sh"
   grep -qx "# grid: 2" "$csv" || { echo "FAIL: the CSV does not name its 2 ranks' grid"; exit 1; }
-  csv=$(csv_body "$csv" column_bench 2 2>&1) || { echo "$csv"; exit 1; }
+  csv=$(csv_body "$csv" column_bench 2 "$table" 2>&1) || { echo "$csv"; exit 1; }
   trap 'rm -f "$csv"' EXIT
 }

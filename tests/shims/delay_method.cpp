@@ -4,7 +4,10 @@
 // latency (half the round trip) grows by exactly A6_DELAY_US / 2. The clock
 // is moved rather than waited on, so a busy machine cannot change the
 // amount. With A6_DELAY_ODD_BLOCKS=1 only every other block of that tag is
-// slowed, which makes its repetitions disagree.
+// slowed, which makes its repetitions disagree; A6_DELAY_EVEN_US then slows
+// the blocks between by that much instead of nothing, so the disagreement
+// is as large as chosen (1400 and 1000: a spread of 29% or 40%, between the
+// noise mark's 25% and any wider threshold).
 #include <mpi.h>
 
 #include <cstdlib>
@@ -35,6 +38,8 @@ extern "C" int MPI_Isend(const void* buf, int count, MPI_Datatype datatype, int 
         }
         if (setting("A6_DELAY_ODD_BLOCKS", 0) == 0 || blocksOfTag % 2 == 1) {
             added += setting("A6_DELAY_US", 0) * 1e-6;
+        } else {
+            added += setting("A6_DELAY_EVEN_US", 0) * 1e-6;
         }
     }
     lastTag = tag;
