@@ -56,7 +56,7 @@ else
   [ "$marked" -eq 0 ] || fail "$marked CSV rows mark a shared core"
 fi
 # One run: no run headings, no summary over runs.
-if [ "$(awk -F, '$1 > max { max = $1 } END { print max + 0 }' "$csv")" -eq 1 ]; then
+if [ "$(awk -F, 'NR > 1 && $1 + 0 > max { max = $1 + 0 } END { print max + 0 }' "$csv")" -eq 1 ]; then
   ! grep -q '^# run [0-9]* of \|^# reproducibility' "$table" ||
     fail "a single run prints what only several runs have: $(grep -m1 '^# run [0-9]* of \|^# reproducibility' "$table")"
 fi

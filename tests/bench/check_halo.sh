@@ -37,6 +37,11 @@ grid=$(sed -n 's/^# halo_bench: grid \([0-9x]*\),.*/\1/p' "$output")
 grep -qx "# grid: $grid" "$csv" || fail "the CSV names another grid than the header's $grid"
 csv=$(csv_body "$csv" halo_bench "$ranks" "$output" 2>&1) || { echo "$csv"; exit 1; }
 trap 'rm -f "$csv"' EXIT
+# One run: no run headings, no summary over runs.
+if [ "$(awk -F, 'NR > 1 && $1 + 0 > max { max = $1 + 0 } END { print max + 0 }' "$csv")" -eq 1 ]; then
+  ! grep -q '^# run [0-9]* of \|^# over [0-9]* runs' "$output" ||
+    fail "a single run prints what only several runs have: $(grep -m1 '^# run [0-9]* of \|^# over [0-9]* runs' "$output")"
+fi
 
 # The table rows, each "run:block mode description step columns rows r1 r2
 # r3", marks stripped.
