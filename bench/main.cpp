@@ -105,7 +105,7 @@ int run(const Options& opt, int rank) {
         setting.hugePages = hugePageMode(slurp("/sys/kernel/mm/transparent_hugepage/enabled"));
         printHeader(std::cout, setting, opt);
         if (csv) {
-            printCsvPreamble(csv, "column_bench", setting.library, ranks, "2");
+            printCsvPreamble(csv, "column_bench", setting.library, ranks, "2", crowded);
             printCsvHeader(csv);
         }
     }

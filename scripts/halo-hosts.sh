@@ -32,15 +32,23 @@ for preset in "${presets[@]}"; do
     echo "==> $preset, $launch, grid $grid periodic $periodic"
     started=$(date +%s%N)
     status=0
+    outdir=$(mktemp -d /tmp/a6-halo-hosts.XXXXXX)
     tests/hosts/halo_hosts.sh --flavor "$preset" --launcher "mpiexec.$preset" \
       --app "$build/app/a6_halo_exchange" --faults "$PWD/tests/halo/known_faults.txt" \
-      --grid "$grid" --periodic "$periodic" --outdir "$(mktemp -d /tmp/a6-halo-hosts.XXXXXX)" \
+      --grid "$grid" --periodic "$periodic" --outdir "$outdir" \
       --marks "$build/tests/libfinalize_marks.so" \
       --unblock "$build/workarounds/libucx_close_unblock.so" --launch "$launch" -- "$@" |
       grep -v '^known library fault' || status=$?
-    echo "==> $preset, $launch: $([ "$status" -eq 0 ] && echo passed || echo "FAILED ($status)")" \
-         "in $((($(date +%s%N) - started) / 1000000)) ms"
-    [ "$status" -eq 0 ] || failed=1
+    took="in $((($(date +%s%N) - started) / 1000000)) ms"
+    if [ "$status" -eq 0 ]; then
+      # The job's own status is 1 wherever the table expects faults, and
+      # Open MPI's launcher says so above; the judge took that into account.
+      echo "==> $preset, $launch: passed $took: every rank's cases as the table of known faults expects (a launcher's report of a non-zero exit above is those faults)"
+      rm -rf "$outdir"
+    else
+      echo "==> $preset, $launch: FAILED ($status) $took; every rank's output is in $outdir"
+      failed=1
+    fi
   done
 done
 exit "$failed"

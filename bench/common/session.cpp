@@ -23,7 +23,8 @@ bool openCsv(std::ofstream& csv, const std::string& path, const char* program, M
 }
 
 void printCsvPreamble(std::ostream& csv, const char* program, const std::string& library,
-                      const std::vector<a6::Placement>& ranks, const std::string& grid) {
+                      const std::vector<a6::Placement>& ranks, const std::string& grid,
+                      const std::string& crowded) {
     char date[32] = {};
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -39,6 +40,9 @@ void printCsvPreamble(std::ostream& csv, const char* program, const std::string&
     }
     csv << "# grid: " << grid << "\n"
         << "# date: " << date << "\n";
+    if (!crowded.empty()) {
+        csv << "# warning: " << crowded << ": the figures measure that\n";
+    }
 }
 
 const char* const kSharedCoreAdvice =

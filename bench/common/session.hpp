@@ -21,9 +21,12 @@ bool openCsv(std::ofstream& csv, const std::string& path, const char* program, M
 // The CSV's first lines, one convention for both benchmarks, so that the
 // file alone says what it measured: "# program: ...", "# library: ...",
 // "# version: ...", "# ranks: N", "# rank r: host H, CPUs C", "# grid: ...",
-// "# date: ..." (UTC, ISO 8601). gnuplot and the checks skip them.
+// "# date: ..." (UTC, ISO 8601), and "# warning: ..." when ranks were
+// crowded onto too few CPUs (the plots put it in their titles). gnuplot and
+// the checks skip them.
 void printCsvPreamble(std::ostream& csv, const char* program, const std::string& library,
-                      const std::vector<a6::Placement>& ranks, const std::string& grid);
+                      const std::vector<a6::Placement>& ranks, const std::string& grid,
+                      const std::string& crowded);
 
 // Why ranks that share one core are refused, and what to do instead: said
 // after what they share.

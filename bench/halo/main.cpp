@@ -76,7 +76,8 @@ int run(const Options& opt, int rank, int size) {
         printHeader(std::cout, setting, opt);
         if (csv) {
             bench::printCsvPreamble(csv, "halo_bench", setting.library, ranks,
-                                    std::to_string(dims[0]) + "x" + std::to_string(dims[1]));
+                                    std::to_string(dims[0]) + "x" + std::to_string(dims[1]),
+                                    setting.sharedCore);
             printCsvHeader(csv);
         }
     }

@@ -1,31 +1,42 @@
-# One exchange step of every timed case, one panel per block, from the first
-# run in halo_bench's CSV: the step (bars, the slowest rank's, median; error
-# bars min to max over the repetitions) and its column phase (points).
+# halo_bench's CSV as one heat map per block, from its first run: a row per
+# mode, a column per description, each cell's colour and number its step
+# over the fastest correct case of that block (1.00 is the fastest; the
+# darker, the slower); a case the check found wrong is a grey cell marked
+# WRONG, one that was not run (the library lacks it, or the pair is left
+# out) a grey cell marked not-run. A run whose ranks shared CPUs says so in
+# the title.
 # usage: gnuplot -e "csv='halo.csv'; png='halo.png'; name='(Open MPI, 2x2)'" bench/halo/plot.gp
 if (!exists("csv")) csv = 'halo_bench.csv'
 if (!exists("png")) png = 'halo_bench.png'
 if (!exists("name")) name = ''
+if (!exists("dir")) dir = 'bench/halo'
 
-set datafile separator ','
-blocks = system(sprintf("awk -F, 'NR > 1 && $1 == 1 && !seen[$2 \"x\" $3]++ { print $2 \"x\" $3 }' '%s'", csv))
+cells(block, what) = sprintf("awk -F, -v block=%s -v what=%s -f '%s/plot_cells.awk' '%s'", block, what, dir, csv)
+blocks = system(sprintf("awk -F, '$1 == 1 && !seen[$2 \"x\" $3]++ { printf \"%%s \", $2 \"x\" $3 }' '%s'", csv))
+runs = system(sprintf("awk -F, '$1 + 0 > n { n = $1 + 0 } END { print n }' '%s'", csv))
+warning = system(sprintf("sed -n 's/^# warning: //p' '%s'", csv))
+drawn = (runs > 1) ? sprintf(', run 1 of %s', runs) : ''
 panels = words(blocks)
-set terminal pngcairo size 1400,(380 * panels + 60) font ',10'
+set terminal pngcairo size 1000,(400 * panels + 80) font ',10'
 set output png
-set multiplot layout panels,1 title sprintf('One halo exchange step of each case %s', name)
-set logscale y 10
-set format y '%g'
-set ylabel 'microseconds'
-set style fill solid 0.5
-set boxwidth 0.8
-set xtics rotate by 60 right font ',8'
-set grid y
-set key top left
+set multiplot layout panels,1 title sprintf("One halo exchange step, each case against the fastest correct one %s%s%s", \
+    name, drawn, warning eq '' ? '' : "\nWARNING: ".warning)
+set palette defined (1 '#fff7bc', 1.5 '#fe9929', 3 '#993404')
+set cbrange [1:3]
+set cblabel 'step / fastest (3 and above: darkest)'
+set xtics rotate by 30 right
+set yrange [] reverse
+unset key
 do for [i = 1:panels] {
   block = word(blocks, i)
-  rows = sprintf("< awk -F, '$1 == 1 && $2 \"x\" $3 == \"%s\" && $9 == \"timed\"' '%s'", block, csv)
-  set title sprintf('block %s per rank', block)
-  plot rows using 6:10:xtic(stringcolumn(7) . ' ' . stringcolumn(8)) with boxes title 'step', \
-       rows using 6:10:11:12 with yerrorbars notitle lc black pt 0, \
-       rows using 6:13 with points pt 7 ps 0.7 title 'column phase'
+  eval sprintf('set xtics %s', system(cells(block, 'xtics')))
+  eval sprintf('set ytics %s', system(cells(block, 'ytics')))
+  set title sprintf('block %s per rank; %s', block, system(cells(block, 'fastest')))
+  data = '< '.cells(block, 'cells')
+  plot data using 1:2:($1 - 0.5):($1 + 0.5):($2 - 0.5):($2 + 0.5):($3 > 0 ? $3 : 1/0) \
+         with boxxyerror fs solid 1 border lc '#ffffff' fc palette, \
+       data using 1:($3 > 0 ? 1/0 : $2):($1 - 0.5):($1 + 0.5):($2 - 0.5):($2 + 0.5) \
+         with boxxyerror fs solid 1 border lc '#ffffff' fc '#bdbdbd', \
+       data using 1:2:4 with labels font ',9'
 }
 unset multiplot

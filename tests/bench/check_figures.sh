@@ -48,6 +48,8 @@ rows=$(awk -F, '$1 == 1' "$csv" | wc -l)
 [ "$rows" -eq $((${#shapes[@]} * quantities)) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"
 marked=$(awk -F, 'NR > 1 && $12 != 0' "$csv" | wc -l)
 warned=$(grep -c '^# WARNING: ranks 0 and 1 can only run on CPU [0-9]* of one machine' "$table")
+[ "$(grep -c '^# warning: ranks 0 and 1 can only run on CPU' "$csv_file")" -eq "$shared" ] ||
+  fail "the CSV's warning lines do not say whether the ranks shared a CPU ($shared)"
 if [ "$shared" -eq 1 ]; then
   [ "$warned" -eq 1 ] || fail "the header does not warn that both ranks share one core"
   [ "$marked" -eq $(($(wc -l <"$csv") - 1)) ] || fail "only $marked CSV rows mark the shared core"

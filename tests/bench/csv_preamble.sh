@@ -1,7 +1,8 @@
 # Sourced by the checks of both benchmarks' CSVs: csv_body CSV PROGRAM NP
 # OUTPUT checks the lines that open every benchmark CSV (what program,
 # library and version, how many ranks and where each ran, the grid, the
-# date), each rank's host and CPUs and the library as the run's output
+# date, a warning if the ranks were crowded onto too few CPUs), each rank's
+# host and CPUs and the library as the run's output
 # names them, then prints the path of a copy without them, the header line
 # first. Fails the check, with the line that is wrong, if the preamble is
 # not all there.
@@ -25,6 +26,8 @@ csv_body() {
           bad = 1
         }
       }
+      # A run of ranks crowded onto too few CPUs says so last.
+      if (n == 7 + np && preamble[n] ~ /^# warning: ranks .* can only run on /) n--
       if (n != 6 + np) { printf "FAIL: %d preamble lines, not %d\n", n, 6 + np > "/dev/stderr"; bad = 1 }
       exit bad
     }' body="$body" "$csv" || return 1

@@ -27,7 +27,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # bench_output CSV KIND OUTDIR: sets csv, and table to rank 0's standard
 # output where launcher KIND put it; fails the check if either is missing.
 bench_output() {
-  csv=$1
+  csv=$1 csv_file=$1
   table=$(per_rank_file "$2" "$3" 0 stdout)
   [ -f "$csv" ] || { echo "FAIL: no CSV at $csv"; exit 1; }
   [ -f "$table" ] || { echo "FAIL: no table at $table"; exit 1; }

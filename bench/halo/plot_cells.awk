@@ -1,0 +1,32 @@
+# The cells of one block's heat map from halo_bench's CSV, for plot.gp:
+# awk -F, -v block=RxC -v what=cells|xtics|ytics -f plot_cells.awk CSV
+# cells: "x y ratio label" a line, x the description's place, y the mode's,
+# ratio the step over the fastest timed case of the block (0 where not
+# timed), label the ratio or why the case was not timed (WRONG, not run);
+# xtics, ytics: gnuplot tic lists naming the descriptions and the modes;
+# fastest: the fastest case and its step, for the panel's title.
+$1 == 1 && $2 "x" $3 == block {
+  if (!($8 in x)) { x[$8] = nx++; xname[nx - 1] = $8 }
+  if (!($7 in y)) { y[$7] = ny++; yname[ny - 1] = $7 }
+  n++
+  cx[n] = x[$8]; cy[n] = y[$7]; status[n] = $9; step[n] = $10
+  if ($9 == "timed" && (fastest == "" || $10 + 0 < fastest)) { fastest = $10 + 0; which = $7 " " $8 }
+}
+END {
+  if (what == "fastest") {
+    if (fastest == "") printf "no case timed"
+    else printf "1.00 = %s, %.2f us a step", which, fastest
+    exit
+  }
+  if (what == "xtics" || what == "ytics") {
+    count = what == "xtics" ? nx : ny
+    printf "("
+    for (k = 0; k < count; k++) printf "%s\"%s\" %d", (k ? ", " : ""), (what == "xtics" ? xname[k] : yname[k]), k
+    printf ")"
+    exit
+  }
+  for (k = 1; k <= n; k++) {
+    if (status[k] == "timed") printf "%d %d %.3f %.2f\n", cx[k], cy[k], step[k] / fastest, step[k] / fastest
+    else printf "%d %d 0 %s\n", cx[k], cy[k], (status[k] == "wrong" ? "WRONG" : "not-run")
+  }
+}
