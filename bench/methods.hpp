@@ -2,7 +2,11 @@
 // how the column is described (a committed datatype, or none for the methods
 // that move contiguous doubles), how a rank sends its column and receives the
 // peer's, and where the received values land. Adding a method is adding an
-// entry to kMethods.
+// entry to kMethods (its tag is 100 + its place); the table, the CSV and the
+// plot take it from there. Named elsewhere by hand: the ratios and the
+// candidates for fastest (sweep.cpp), the checks' lists
+// (tests/bench/output.sh), the tag order of the tests (BENCH_METHODS in
+// tests/CMakeLists.txt) and docs/benchmarks.md.
 #pragma once
 
 #include <mpi.h>

@@ -25,13 +25,18 @@ std::string shapeText(const Shape& s) {
     return std::to_string(s.rows) + "x" + std::to_string(s.cols);
 }
 
+// A method's column: as wide as its name, and a latency up to 99999.9.
+std::size_t methodWidth(std::size_t m) {
+    return std::max<std::size_t>(std::strlen(kMethods[m].name), 8);
+}
+
+// A ratio's column: as wide as its label, and a ratio up to 999.99.
 std::size_t ratioWidth(std::size_t k) {
-    return std::max<std::size_t>(std::strlen(kRatios[k].label), 6) + 2;
+    return std::max<std::size_t>(std::strlen(kRatios[k].label), 6);
 }
 
 constexpr std::size_t kShapeWidth = 12;
 constexpr std::size_t kBytesWidth = 9;
-constexpr std::size_t kMethodWidth = 16;
 
 }  // namespace
 
@@ -98,10 +103,10 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
     out << "; a ~ b: b beat a in some repetition, a tie within the noise\n";
     out << "#" << padded("shape", kShapeWidth - 1) << padded("bytes", kBytesWidth + 1);
     for (std::size_t m = 0; m < kMethodCount; ++m) {
-        out << padded(kMethods[m].name, kMethodWidth + 1);
+        out << padded(kMethods[m].name, methodWidth(m) + 1);
     }
     for (std::size_t k = 0; k < kRatioCount; ++k) {
-        out << padded(kRatios[k].label, ratioWidth(k) + 1);
+        out << padded(kRatios[k].label, ratioWidth(k) + 2);
     }
     out << "  fastest" << std::endl;
 }
@@ -109,12 +114,13 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
 void printRow(std::ostream& out, const ShapeResult& r) {
     out << padded(shapeText(r.shape), kShapeWidth) << " "
         << padded(std::to_string(r.bytes), kBytesWidth);
-    for (const Figure& f : r.figures) {
-        out << fixed(f.median, static_cast<int>(kMethodWidth), f.median < 100 ? 3 : 1,
+    for (std::size_t m = 0; m < r.figures.size(); ++m) {
+        const Figure& f = r.figures[m];
+        out << fixed(f.median, static_cast<int>(methodWidth(m)), f.median < 100 ? 3 : 1,
                      f.noisy ? "*" : " ");
     }
     for (std::size_t k = 0; k < kRatioCount; ++k) {
-        out << fixed(r.ratios[k].median, static_cast<int>(ratioWidth(k)), 2,
+        out << fixed(r.ratios[k].median, static_cast<int>(ratioWidth(k)) + 1, 2,
                      r.ratios[k].noisy ? "*" : " ");
     }
     out << "  " << text(r.fastest) << std::endl;

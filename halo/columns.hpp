@@ -2,7 +2,10 @@
 // entry each, and the plan that turns one of them into what each MPI call of
 // an exchange moves. The north and south halos are rows: contiguous runs for
 // a ghost width of 1, a vector of ghost rows for more, whatever the column
-// description. Adding a description is adding an entry to kColumns.
+// description. Adding a description is adding an entry to kColumns; the
+// programs, the summary, the CSV and the plots take it from there. Named
+// elsewhere by hand: the delay shim's constructors
+// (tests/shims/halo_delay.cpp) and docs/halo.md.
 #pragma once
 
 #include <mpi.h>
