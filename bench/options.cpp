@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/command_line.hpp"
+#include "methods.hpp"
 
 namespace bench {
 
@@ -88,6 +89,10 @@ Parsed parseOptions(int argc, char** argv, const std::string& methods) {
         ->check(CLI::Range(1, 20));
     app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")
         ->type_name("FILE");
+    app.add_option("--methods", opt.methods,
+                   "comma-separated methods to time (default all); the others, and the ratios "
+                   "of them, show as -")
+        ->delimiter(',');
     app.add_flag("--allow-shared-core", opt.allowSharedCore,
                  "measure even when both ranks can only run on one core of one machine, with "
                  "a warning in the header and the CSV (refused otherwise)");
@@ -110,6 +115,18 @@ Parsed parseOptions(int argc, char** argv, const std::string& methods) {
         }
         for (int n : orders) {
             opt.shapes.push_back({n, n});
+        }
+    }
+    for (const std::string& name : opt.methods) {
+        std::string all;
+        bool known = false;
+        for (std::size_t m = 0; m < kMethodCount; ++m) {
+            all += (m == 0 ? "" : ", ") + std::string(kMethods[m].name);
+            known = known || name == kMethods[m].name;
+        }
+        if (!known) {
+            parsed.error = "--methods: no method '" + name + "', the methods are " + all;
+            return parsed;
         }
     }
     for (const Shape& s : opt.shapes) {

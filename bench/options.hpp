@@ -22,6 +22,7 @@ struct Options {
     int runs = 1;
     std::string csv;
     bool allowSharedCore = false;  // measure even when both ranks share one core
+    std::vector<std::string> methods;  // the methods to time; empty: all
 };
 
 struct Parsed {

@@ -25,9 +25,10 @@ std::string shapeText(const Shape& s) {
     return std::to_string(s.rows) + "x" + std::to_string(s.cols);
 }
 
-// A method's column: as wide as its name, and a latency up to 99999.9.
+// A method's figure: as wide as its name, or a latency up to 9999999.9,
+// and a space before it.
 std::size_t methodWidth(std::size_t m) {
-    return std::max<std::size_t>(std::strlen(kMethods[m].name), 8);
+    return std::max<std::size_t>(std::strlen(kMethods[m].name), 9) + 1;
 }
 
 // A ratio's column: as wide as its label, and a ratio up to 999.99.
@@ -101,6 +102,13 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
         out << (k == 0 ? "" : ", ") << kCandidates[k];
     }
     out << "; a ~ b: b beat a in some repetition, a tie within the noise\n";
+    if (!opt.methods.empty()) {
+        out << "# methods: timed only ";
+        for (std::size_t k = 0; k < opt.methods.size(); ++k) {
+            out << (k == 0 ? "" : ", ") << opt.methods[k];
+        }
+        out << " (--methods); the others, and the ratios of them, show as -\n";
+    }
     out << "#" << padded("shape", kShapeWidth - 1) << padded("bytes", kBytesWidth + 1);
     for (std::size_t m = 0; m < kMethodCount; ++m) {
         out << padded(kMethods[m].name, methodWidth(m) + 1);
@@ -116,12 +124,14 @@ void printRow(std::ostream& out, const ShapeResult& r) {
         << padded(std::to_string(r.bytes), kBytesWidth);
     for (std::size_t m = 0; m < r.figures.size(); ++m) {
         const Figure& f = r.figures[m];
-        out << fixed(f.median, static_cast<int>(methodWidth(m)), f.median < 100 ? 3 : 1,
-                     f.noisy ? "*" : " ");
+        out << (r.timed[m] ? fixed(f.median, static_cast<int>(methodWidth(m)),
+                                   f.median < 100 ? 3 : 1, f.noisy ? "*" : " ")
+                           : padded("-", methodWidth(m) + 1));
     }
     for (std::size_t k = 0; k < kRatioCount; ++k) {
-        out << fixed(r.ratios[k].median, static_cast<int>(ratioWidth(k)) + 1, 2,
-                     r.ratios[k].noisy ? "*" : " ");
+        out << (r.hasRatio(k) ? fixed(r.ratios[k].median, static_cast<int>(ratioWidth(k)) + 1, 2,
+                                      r.ratios[k].noisy ? "*" : " ")
+                              : padded("-", ratioWidth(k) + 2));
     }
     out << "  " << text(r.fastest) << std::endl;
 }
@@ -173,10 +183,14 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, bool sharedCore,
             << (sharedCore ? 1 : 0) << "\n";
     };
     for (std::size_t m = 0; m < kMethodCount; ++m) {
-        row(kMethods[m].name, r.figures[m]);
+        if (r.timed[m]) {
+            row(kMethods[m].name, r.figures[m]);
+        }
     }
     for (std::size_t k = 0; k < kRatioCount; ++k) {
-        row(kRatios[k].label, r.ratios[k]);
+        if (r.hasRatio(k)) {
+            row(kRatios[k].label, r.ratios[k]);
+        }
     }
     csv.flush();
 }
@@ -197,6 +211,10 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Shape
     for (std::size_t s = 0; s < runs.front().size(); ++s) {
         out << padded(shapeText(runs.front()[s].shape), kShapeWidth);
         for (std::size_t k = 0; k < kRatioCount; ++k) {
+            if (!runs.front()[s].hasRatio(k)) {
+                out << padded("-", std::max<std::size_t>(std::strlen(kRatios[k].label), 12) + 2);
+                continue;
+            }
             double low = runs.front()[s].ratios[k].median;
             double high = low;
             for (const auto& run : runs) {

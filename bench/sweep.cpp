@@ -38,6 +38,18 @@ std::vector<std::string> candidates() {
 const std::vector<std::string> kCandidates = candidates();
 const std::vector<std::string> kGuidelineReferences = {"pack", "manual"};
 
+std::vector<bool> timedMethods(const Options& opt) {
+    std::vector<bool> timed(kMethodCount, opt.methods.empty());
+    for (const std::string& name : opt.methods) {
+        timed[methodIndex(name.c_str())] = true;
+    }
+    return timed;
+}
+
+bool ShapeResult::hasRatio(std::size_t k) const {
+    return timed[methodIndex(kRatios[k].numerator)] && timed[methodIndex(kRatios[k].denominator)];
+}
+
 long payloadBytes(const Shape& s) {
     return static_cast<long>(s.rows) * static_cast<long>(sizeof(double));
 }
@@ -57,28 +69,38 @@ int warmupPerBlock(const Options& opt, const Shape& s) {
 }
 
 void summariseShape(ShapeResult& r) {
+    r.timed.resize(r.latencies.size(), true);
     r.figures.clear();
     r.ratios.clear();
-    for (const auto& samples : r.latencies) {
-        r.figures.push_back(summarise(samples, kNoisyLatency));
+    for (std::size_t m = 0; m < r.latencies.size(); ++m) {
+        r.figures.push_back(r.timed[m] ? summarise(r.latencies[m], kNoisyLatency) : Figure{});
     }
     for (std::size_t k = 0; k < kRatioCount; ++k) {
-        r.ratios.push_back(pairedRatio(r.latencies[methodIndex(kRatios[k].numerator)],
-                                       r.latencies[methodIndex(kRatios[k].denominator)],
-                                       kNoisyRatio));
+        r.ratios.push_back(r.hasRatio(k)
+                               ? pairedRatio(r.latencies[methodIndex(kRatios[k].numerator)],
+                                             r.latencies[methodIndex(kRatios[k].denominator)],
+                                             kNoisyRatio)
+                               : Figure{});
     }
+    std::vector<std::string> names;
     std::vector<std::vector<double>> candidates;
     for (const std::string& name : kCandidates) {
-        candidates.push_back(r.latencies[methodIndex(name.c_str())]);
+        if (r.timed[methodIndex(name.c_str())]) {
+            names.push_back(name);
+            candidates.push_back(r.latencies[methodIndex(name.c_str())]);
+        }
     }
-    r.fastest = fastest(kCandidates, candidates);
+    r.fastest = candidates.empty() ? Verdict{"-", {}} : fastest(names, candidates);
 
     r.violations.clear();
     for (std::size_t m = 0; m < kMethodCount; ++m) {
-        if (!kMethods[m].datatype) {
+        if (!kMethods[m].datatype || !r.timed[m]) {
             continue;
         }
         for (const std::string& reference : kGuidelineReferences) {
+            if (!r.timed[methodIndex(reference.c_str())]) {
+                continue;
+            }
             const Figure ratio =
                 pairedRatio(r.latencies[m], r.latencies[methodIndex(reference.c_str())], 0);
             if (ratio.min > 1) {
@@ -95,6 +117,7 @@ ShapeResult measureShape(const Options& opt, const Shape& shape, int rank, int& 
     r.iterations = iterationsPerBlock(opt, shape);
     const int warmup = warmupPerBlock(opt, shape);
 
+    r.timed = timedMethods(opt);
     Endpoint e(rank, shape, opt.column, static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
     prepareShape(e);
     // Both ranks hold rank 0's latencies, so they agree on every retry.
@@ -102,7 +125,9 @@ ShapeResult measureShape(const Options& opt, const Shape& shape, int rank, int& 
         r.latencies.assign(kMethodCount, {});
         for (int rep = 0; rep < opt.repetitions; ++rep) {
             for (std::size_t m = 0; m < kMethodCount; ++m) {
-                r.latencies[m].push_back(timedBlock(e, m, warmup, r.iterations, serial++));
+                if (r.timed[m]) {
+                    r.latencies[m].push_back(timedBlock(e, m, warmup, r.iterations, serial++));
+                }
             }
         }
         summariseShape(r);

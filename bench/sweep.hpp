@@ -41,14 +41,19 @@ struct Violation {
     Figure ratio;  // method / reference, paired
 };
 
+// Whether each method of the table is timed: all, or those --methods names.
+std::vector<bool> timedMethods(const Options& opt);
+
 struct ShapeResult {
     Shape shape;
+    std::vector<bool> timed;  // [method]: measured; the others have no figure
     long bytes = 0;
     int iterations = 0;  // timed round trips per block
     int attempts = 0;    // measurements of the whole shape, retries included
     std::vector<std::vector<double>> latencies;  // [method][repetition], microseconds
-    std::vector<Figure> figures;                 // [method]
-    std::vector<Figure> ratios;                  // [ratio]
+    std::vector<Figure> figures;                 // [method], zero where not timed
+    std::vector<Figure> ratios;                  // [ratio], zero where either side is not
+    bool hasRatio(std::size_t k) const;
     Verdict fastest;
     std::vector<Violation> violations;
 };

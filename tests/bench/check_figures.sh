@@ -22,30 +22,55 @@
 #     lower bound;
 #   - with --noisy METHOD: METHOD and every ratio of it are marked noisy;
 #   - the header warns that both ranks can only run on one CPU, and every
-#     CSV row marks it, exactly when --shared-core is given.
+#     CSV row marks it, exactly when --shared-core is given;
+#   - with --methods LIST (the run's --methods): only those methods and the
+#     ratios of two of them have CSV rows; every other column shows "-", and
+#     the verdict names only those.
 # Only the first run's rows are checked.
 # usage: check_figures.sh CSV KIND OUTDIR SHAPE... [--delayed METHOD US] [--noisy METHOD]
-#                         [--shared-core]
+#                         [--shared-core] [--methods M,M,...]
 # KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
 source "$(dirname "$0")/output.sh"
 bench_output "$1" "$2" "$3"
 shift 3
-shapes=() delayed="" delay=0 noisy="" shared=0
+shapes=() delayed="" delay=0 noisy="" shared=0 chosen=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --delayed) delayed=$2 delay=$3; shift 3 ;;
     --noisy) noisy=$2; shift 2 ;;
     --shared-core) shared=1; shift ;;
+    --methods) chosen=" ${2//,/ } "; shift 2 ;;
     *) shapes+=("$1"); shift ;;
   esac
 done
+# The table has a column for every quantity; the CSV rows, and the checks
+# below, only the timed ones.
+columns=("${methods[@]}" "${ratios[@]}")
+if [ -n "$chosen" ]; then
+  timed() { [[ "$chosen" == *" $1 "* ]]; }
+  kept=()
+  for m in "${methods[@]}"; do timed "$m" && kept+=("$m"); done
+  methods=("${kept[@]}")
+  kept=()
+  for q in "${ratios[@]}"; do
+    read -r num den <<<"$(ratio_methods "$q")"
+    timed "$num" && timed "$den" && kept+=("$q")
+  done
+  ratios=("${kept[@]}")
+  kept=()
+  for m in "${candidates[@]}"; do timed "$m" && kept+=("$m"); done
+  candidates=("${kept[@]}")
+  kept=()
+  for m in "${references[@]}"; do timed "$m" && timed vector && kept+=("$m"); done
+  references=("${kept[@]}")
+fi
 header="run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core"
-quantities=$((${#methods[@]} + ${#ratios[@]}))
+quantities=${#columns[@]}
 
 [ "$(head -n1 "$csv")" = "$header" ] || fail "CSV header is '$(head -n1 "$csv")'"
 rows=$(awk -F, '$1 == 1' "$csv" | wc -l)
-[ "$rows" -eq $((${#shapes[@]} * quantities)) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"
+[ "$rows" -eq $((${#shapes[@]} * (${#methods[@]} + ${#ratios[@]}))) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"
 marked=$(awk -F, 'NR > 1 && $12 != 0' "$csv" | wc -l)
 warned=$(grep -c '^# WARNING: ranks 0 and 1 can only run on CPU [0-9]* of one machine' "$table")
 [ "$(grep -c '^# warning: ranks 0 and 1 can only run on CPU' "$csv_file")" -eq "$shared" ] ||
@@ -88,8 +113,14 @@ for shape in "${shapes[@]}"; do
   rows_of=${shape%x*}
   [ "${fields[1]}" = "$((8 * rows_of))" ] || fail "$shape: the table says ${fields[1]} bytes"
   column=2
-  for quantity in "${methods[@]}" "${ratios[@]}"; do
+  for quantity in "${columns[@]}"; do
     line=$(awk -F, -v s="$shape" -v q="$quantity" '$1 == 1 && $2 "x" $3 == s && $5 == q' "$csv")
+    if [[ " ${methods[*]} ${ratios[*]} " != *" $quantity "* ]]; then
+      [ -z "$line" ] || fail "$shape: $quantity was not timed, yet has a CSV row"
+      [ "${fields[$column]}" = "-" ] || fail "$shape: $quantity was not timed, yet the table shows ${fields[$column]}"
+      column=$((column + 1))
+      continue
+    fi
     if [ "$(grep -c . <<<"$line")" -ne 1 ]; then
       fail "$shape: expected one CSV row for $quantity"
       column=$((column + 1))
