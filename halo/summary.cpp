@@ -27,25 +27,20 @@ std::string listed(const std::vector<std::string>& names) {
     return text;
 }
 
-std::vector<const Mode*> modesOf(const Summary& s) {
-    std::vector<const Mode*> modes;
+// The modes (or descriptions) of the cases, each once, in the order run.
+template <typename Entry>
+std::vector<const Entry*> distinct(const Summary& s, const Entry* CaseVerdict::*field) {
+    std::vector<const Entry*> entries;
     for (const CaseVerdict& c : s.cases) {
-        if (std::find(modes.begin(), modes.end(), c.mode) == modes.end()) {
-            modes.push_back(c.mode);
+        if (std::find(entries.begin(), entries.end(), c.*field) == entries.end()) {
+            entries.push_back(c.*field);
         }
     }
-    return modes;
+    return entries;
 }
 
-std::vector<const Column*> columnsOf(const Summary& s) {
-    std::vector<const Column*> columns;
-    for (const CaseVerdict& c : s.cases) {
-        if (std::find(columns.begin(), columns.end(), c.column) == columns.end()) {
-            columns.push_back(c.column);
-        }
-    }
-    return columns;
-}
+std::vector<const Mode*> modesOf(const Summary& s) { return distinct(s, &CaseVerdict::mode); }
+std::vector<const Column*> columnsOf(const Summary& s) { return distinct(s, &CaseVerdict::column); }
 
 // The cases of one verdict, described as briefly as they allow: a mode
 // that has it with every description it ran with two or more of is named
