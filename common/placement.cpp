@@ -36,6 +36,9 @@ std::string libraryBinding() {
     if (const char* policy = std::getenv("OMPI_MCA_hwloc_base_binding_policy")) {
         return std::string("Open MPI binding policy ") + policy;
     }
+    if (const char* rankfile = std::getenv("OMPI_MCA_orte_rankfile")) {
+        return std::string("Open MPI rankfile ") + rankfile;
+    }
     if (std::getenv("HYDRA_USER_PROVIDED_BINDING") != nullptr) {
         return "bound by MPICH's launcher";
     }
