@@ -5,7 +5,8 @@
 # split over the repetitions: 10000, or 1000 above the large-payload size,
 # unless --iterations), after its stated warm-up (100, or 10 above it,
 # unless --warmup); each shape has whole sets of blocks, every method once
-# per repetition; the CSV's iterations (over all repetitions) and
+# (or each --methods names) per repetition; the CSV's iterations (over all
+# repetitions) and
 # repetitions are those; and no
 # latency holds the time the shim adds at each barrier (A6_BARRIER_US): the
 # timer starts after the barrier.
@@ -41,7 +42,10 @@ blocks=$(awk '
   $1 == "sends" {
     if (pending) { split(before, b, " "); print (b[1] == $2 ? b[2] : 0), $3; pending = 0 }
     last = $2 " " $3 }' "$counts")
+# Every method, or those the header says --methods chose.
 methods=${#methods[@]}
+chosen=$(sed -n 's/^# methods: timed only \(.*\) (--methods).*/\1/p' "$table")
+[ -z "$chosen" ] || methods=$(tr ',' '\n' <<<"$chosen" | grep -c .)
 k=0
 read -r -a all <<<"$(tr '\n' ' ' <<<"$blocks")"
 for shape in "$@"; do
