@@ -22,6 +22,7 @@
 #include "halo/summary.hpp"
 #include "memory_guard.hpp"
 #include "placement.hpp"
+#include "rank_zero_file.hpp"
 #include "harness/harness.hpp"
 
 namespace {
@@ -84,16 +85,7 @@ int run(const Options& opt, int size) {
         return 2;
     }
     std::ofstream report;
-    int writable = 1;
-    if (rank == 0 && !opt.report.empty()) {
-        report.open(opt.report);
-        if (!report) {
-            std::cerr << "a6_halo_exchange: cannot write " << opt.report << std::endl;
-            writable = 0;
-        }
-    }
-    MPI_Bcast(&writable, 1, MPI_INT, 0, MPI_COMM_WORLD);
-    if (writable == 0) {
+    if (!a6::openOnRankZero(report, opt.report, "a6_halo_exchange", MPI_COMM_WORLD)) {
         return 2;
     }
     MPI_Comm cart;

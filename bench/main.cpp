@@ -17,6 +17,7 @@
 #include "pingpong.hpp"
 #include "placement.hpp"
 #include "report.hpp"
+#include "rank_zero_file.hpp"
 #include "session.hpp"
 #include "sweep.hpp"
 
@@ -91,7 +92,7 @@ int run(const Options& opt, int rank) {
     }
 
     std::ofstream csv;
-    if (!openCsv(csv, opt.csv, "column_bench", MPI_COMM_WORLD)) {
+    if (!openOnRankZero(csv, opt.csv, "column_bench", MPI_COMM_WORLD)) {
         return 1;
     }
 

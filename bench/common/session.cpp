@@ -7,21 +7,6 @@
 
 namespace bench {
 
-bool openCsv(std::ofstream& csv, const std::string& path, const char* program, MPI_Comm comm) {
-    int rank = 0;
-    MPI_Comm_rank(comm, &rank);
-    int ok = 1;
-    if (rank == 0 && !path.empty()) {
-        csv.open(path);
-        if (!csv) {
-            std::cerr << program << ": cannot write " << path << std::endl;
-            ok = 0;
-        }
-    }
-    MPI_Bcast(&ok, 1, MPI_INT, 0, comm);
-    return ok == 1;
-}
-
 void printCsvPreamble(std::ostream& csv, const char* program, const std::string& library,
                       const std::vector<a6::Placement>& ranks, const std::string& grid,
                       const std::string& crowded) {

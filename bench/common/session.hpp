@@ -1,5 +1,5 @@
 // What both benchmarks do around their measurements, on every rank of the
-// job: agree that the CSV file can be written, say in it what was measured
+// job: say in the CSV (opened by a6::openOnRankZero) what was measured
 // where, and say why ranks crowded onto too few CPUs are not measured.
 #pragma once
 
@@ -13,10 +13,6 @@
 #include "placement.hpp"
 
 namespace bench {
-
-// Opens path on rank 0, when one is given; false on every rank when rank 0
-// cannot write it, after "PROGRAM: cannot write PATH" on standard error.
-bool openCsv(std::ofstream& csv, const std::string& path, const char* program, MPI_Comm comm);
 
 // The CSV's first lines, one convention for both benchmarks, so that the
 // file alone says what it measured: "# program: ...", "# library: ...",

@@ -18,6 +18,7 @@
 #include "options.hpp"
 #include "placement.hpp"
 #include "report.hpp"
+#include "rank_zero_file.hpp"
 #include "session.hpp"
 
 namespace {
@@ -64,7 +65,7 @@ int run(const Options& opt, int rank, int size) {
         return 1;
     }
     std::ofstream csv;
-    if (!bench::openCsv(csv, opt.csv, "halo_bench", MPI_COMM_WORLD)) {
+    if (!a6::openOnRankZero(csv, opt.csv, "halo_bench", MPI_COMM_WORLD)) {
         return 1;
     }
 
