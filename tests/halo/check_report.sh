@@ -28,9 +28,14 @@ shape=$(field '"grid \(.grid[0])x\(.grid[1]), periodic \(.periodic | map(if . th
 [[ "$header" == "# a6_halo_exchange: $shape,"* ]] || fail "'$shape' is not the header's '$header'"
 [ "$(field .ranks)" = "$(field '.grid[0] * .grid[1]')" ] || fail "$(field .ranks) ranks on a $(field '.grid | join("x")') grid"
 
-# Every case the program named, in its order, against the report's entry.
-verdict_of() { jq -r --arg m "$1" --arg d "$2" '.cases[] | select(.mode == $m and .description == $d) | .verdict' "$report"; }
-cell_of() { jq -r --arg m "$1" --arg d "$2" '.cases[] | select(.mode == $m and .description == $d) | .first_wrong_cell' "$report"; }
+# Every case the program named, in its order, against the report's entry:
+# the entries read once, "mode description" to verdict and first wrong cell.
+declare -A verdicts=() cells=()
+while IFS=$'\t' read -r mode description verdict cell; do
+  verdicts["$mode $description"]=$verdict cells["$mode $description"]=$cell
+done < <(jq -r '.cases[] | [.mode, .description, .verdict, (.first_wrong_cell // "null")] | @tsv' "$report")
+verdict_of() { echo "${verdicts["$1 $2"]:-}"; }
+cell_of() { echo "${cells["$1 $2"]:-}"; }
 named=0
 while IFS= read -r line; do
   case "$line" in
