@@ -19,6 +19,7 @@
 #include "common/mpi_library.hpp"
 #include "halo/case.hpp"
 #include "halo/options.hpp"
+#include "halo/rules.hpp"
 #include "halo/summary.hpp"
 #include "memory_guard.hpp"
 #include "placement.hpp"
@@ -99,6 +100,14 @@ int run(const Options& opt, int size) {
                   << periods[0] << "," << periods[1] << ", block " << layout.rows << "x"
                   << layout.cols << ", ghost " << layout.ghost << ", " << kCheckedIterations
                   << " iterations per case" << std::endl;
+        // What a neighbourhood collective placing its blocks by each known
+        // wrong rule would get wrong here: the fault table's rules say
+        // which grids must fail through these lines.
+        for (std::size_t r = 1; r < kRuleCount; ++r) {
+            std::cout << "# rule " << kRules[r].name << ": "
+                      << (agreesWithStandard(kRules[r].rule, layout, grid) ? "right" : "wrong")
+                      << " on this grid" << std::endl;
+        }
     }
     int failed = 0;
     for (const Mode* mode : chosenModes(opt.modes)) {

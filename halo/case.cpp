@@ -79,8 +79,13 @@ std::string checkCase(const Mode& mode, const Column& column, const Layout& layo
         wrong = agreedReport(c.firstWrongCell(iteration), cart);
         int stop = wrong.empty() ? 0 : 1;
         MPI_Bcast(&stop, 1, MPI_INT, 0, cart);
-        if (stop != 0 && rank != 0) {
-            wrong = "stop";
+        if (stop != 0) {
+            // Which rule every rank's blocks agree with, and the first
+            // misplaced one of any rank.
+            unsigned followed = c.rulesFollowed(iteration);
+            MPI_Allreduce(MPI_IN_PLACE, &followed, 1, MPI_UNSIGNED, MPI_BAND, cart);
+            const std::string misplaced = agreedReport(c.firstMisplaced(iteration), cart);
+            wrong = rank == 0 ? wrong + "; " + namedRule(followed, misplaced) : "stop";
         }
     }
     return rank == 0 ? wrong : "";

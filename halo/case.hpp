@@ -13,6 +13,7 @@
 
 #include "check.hpp"
 #include "columns.hpp"
+#include "diagnosis.hpp"
 #include "grid.hpp"
 #include "modes.hpp"
 
@@ -34,6 +35,13 @@ public:
     std::string firstWrongCell(int iteration) const {
         return halo::firstWrongCell(block_, layout_, grid_, rank_, iteration);
     }
+    // What this rank's ghosts say of the rule the blocks were placed by.
+    unsigned rulesFollowed(int iteration) const {
+        return halo::rulesFollowed(block_, layout_, grid_, rank_, iteration);
+    }
+    std::string firstMisplaced(int iteration) const {
+        return halo::firstMisplaced(block_, layout_, grid_, rank_, iteration);
+    }
 
 private:
     const Layout layout_;
@@ -48,8 +56,9 @@ private:
 
 // Two exchanges over fresh values (so a stale persistent request shows),
 // every cell of every rank checked; on rank 0, what went wrong, agreed over
-// the ranks ("could not run: ..." or the first wrong cell); empty when
-// nothing did, and on every other rank.
+// the ranks ("could not run: ..." or the first wrong cell, then "; " and the
+// rule the blocks were placed by); empty when nothing did, and on every
+// other rank.
 constexpr int kCheckedIterations = 2;
 std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
                       const Grid& grid, MPI_Comm cart);

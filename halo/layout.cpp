@@ -71,4 +71,17 @@ const char* describeValue(double value, char* text, int size) {
     return text;
 }
 
+bool decodeInterior(double value, int& iteration, int& globalRow, int& globalCol) {
+    const long long whole = static_cast<long long>(value);
+    if (value <= 0 || static_cast<double>(whole) != value ||
+        whole < static_cast<long long>(kIteration)) {
+        return false;
+    }
+    iteration = static_cast<int>(whole / static_cast<long long>(kIteration) - 1);
+    globalRow = static_cast<int>(whole % static_cast<long long>(kIteration) /
+                                 static_cast<long long>(kRow));
+    globalCol = static_cast<int>(whole % static_cast<long long>(kRow));
+    return value == interiorValue(iteration, globalRow, globalCol);
+}
+
 }  // namespace halo

@@ -63,4 +63,8 @@ double sentinel(int rank, int row, int col);
 // sentinel at local (i, j)", or the bare number.
 const char* describeValue(double value, char* text, int size);
 
+// The iteration and global position an interior value names; false for
+// anything else.
+bool decodeInterior(double value, int& iteration, int& globalRow, int& globalCol);
+
 }  // namespace halo
