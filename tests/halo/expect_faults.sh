@@ -1,51 +1,65 @@
 #!/usr/bin/env bash
 # Judges the cases a6_halo_exchange reported against the table of known
 # library faults: every case a listed fault covers on this library, version
-# and grid must fail, and every other case must pass. A new failure fails
-# the check with its line; a known fault that now passes fails it too, with
-# "the library is fixed: update the table".
+# and grid must fail, and every other case must pass. A fault keyed by a
+# rule covers the grids where the output says that rule is wrong, and each
+# case it covers must name that rule; a new failure fails the check with its
+# line; a known fault that now passes fails it too, with "the library is
+# fixed: update the table". A library version the table has no line for is
+# said to be so, with what was observed and the lines to add.
 # usage: expect_faults.sh TABLE KIND OUTDIR GRID PERIODIC [WHERE]
-#   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh);
-#   GRID is PxQ, PERIODIC P,Q as given to the program; WHERE is one-host
-#   (default) or tcp-hosts, one rank on each of hosts joined by TCP alone.
+#   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh),
+#   or KIND is file and OUTDIR that output; GRID is PxQ, PERIODIC P,Q as
+#   given to the program; WHERE is one-host (default) or tcp-hosts, one rank
+#   on each of hosts joined by TCP alone.
 set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
-table=$1 output=$(per_rank_file "$2" "$3" 0 stdout) grid=$4 periodic=$5 where=${6:-one-host}
+table=$1 grid=$4 periodic=$5 where=${6:-one-host}
+if [ "$2" = file ]; then output=$3; else output=$(per_rank_file "$2" "$3" 0 stdout); fi
 [ -f "$output" ] || { echo "FAIL: no output at $output"; exit 1; }
 library=$(sed -n 's/^# MPI library: //p' "$output")
 [ -n "$library" ] || { echo "FAIL: the output names no MPI library"; exit 1; }
-P=${grid%x*} Q=${grid#*x} periodicP=${periodic%,*} periodicQ=${periodic#*,}
+case "$library" in
+  *"Open MPI"*) name=openmpi ;;
+  *MPICH*) name=mpich ;;
+  *) name=unknown ;;
+esac
+# The version as the library line gives it: "4.1.4" of "Open MPI v4.1.4,
+# package: ...", "5.1.0a1" of "MPICH Version: 5.1.0a1".
+version=$(sed -nE 's/^([^0-9]*[^A-Za-z0-9.])?v?([0-9]+\.[0-9]+(\.[0-9]+)?[a-z0-9]*).*/\2/p' <<<"$library")
+P=${grid%x*} Q=${grid#*x}
 
-applies() {  # applies GRIDS: whether a fault's grid condition holds here
+applies() {  # applies CONDITION: whether a fault's condition holds here
   case "$1" in
-    periodic-1-or-2)
-      { [ "$periodicP" = 1 ] && [ "$P" -le 2 ]; } || { [ "$periodicQ" = 1 ] && [ "$Q" -le 2 ]; } ;;
+    rule:*)
+      grep -q "^# rule ${1#rule:}: wrong on this grid\$" "$output" ||
+        { grep -q "^# rule ${1#rule:}: right on this grid\$" "$output" ||
+            echo "FAIL: the output says nothing of rule ${1#rule:} ($table)" >&2; return 1; } ;;
     one-process) [ $((P * Q)) -eq 1 ] ;;
     tcp-hosts) [ "$where" = tcp-hosts ] ;;
-    *) echo "FAIL: unknown grid condition $1 in $table" >&2; return 1 ;;
+    *) echo "FAIL: unknown condition $1 in $table" >&2; return 1 ;;
   esac
 }
 
-# The modes this library gets wrong here, and the table line of each.
-declare -A expected=()
+# The modes this library gets wrong here, the table line of each, and the
+# rule each must name.
+declare -A expected=() rule_of=()
 listed=0  # whether the table has any line for this library and version
-while read -r lib version modes grids kind note; do
+while read -r lib ver modes topology condition kind note; do
   case "$lib" in '#'* | '') continue ;; esac
-  case "$library" in
-    *"$version"*) ;;
-    *) continue ;;
-  esac
-  case "$lib:$library" in
-    openmpi:*"Open MPI"* | mpich:*MPICH*) ;;
-    *) continue ;;
-  esac
+  { [ "$lib" = any ] || [ "$lib" = "$name" ]; } || continue
+  { [ "$ver" = any ] || [ "$ver" = "$version" ]; } || continue
   listed=1
-  applies "$grids" || continue
-  for mode in ${modes//,/ }; do expected[$mode]="$lib $version $grids $kind"; done
+  applies "$condition" || continue
+  for mode in ${modes//,/ }; do
+    expected[$mode]="$lib $ver $topology $condition $kind"
+    case "$condition" in rule:*) rule_of[$mode]=${condition#rule:} ;; esac
+  done
 done <"$table"
 
 failures=0 passed=0 failed=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+declare -A observed=()  # "rule" or "could not run" to the modes that showed it
 while IFS= read -r line; do
   case "$line" in
     'Test successful! Expected value == actual value (="'*': exact")')
@@ -62,23 +76,48 @@ while IFS= read -r line; do
     passed=$((passed + 1))
     [ -n "${expected[$mode]:-}" ] &&
       fail "the library is fixed: update the table ($table: ${expected[$mode]}): $case passed on grid $grid periodic $periodic"
+    continue
+  fi
+  failed=$((failed + 1))
+  named=$(sed -n 's/.*; blocks placed by rule \([a-z-]*\) (.*/\1/p' <<<"$line")
+  case "$line" in
+    *"; blocks placed by no known rule: "*) shown="no known rule" ;;
+    *"actual value was \"$case: could not run: "*) shown="could not run" ;;
+    *) shown=${named:-the standard rule} ;;
+  esac
+  observed[$shown]="${observed[$shown]:-} $mode"
+  if [ -z "${expected[$mode]:-}" ]; then
+    fail "a new failure on grid $grid periodic $periodic: $line"
+  elif [ -n "${rule_of[$mode]:-}" ] && [ "$named" != "${rule_of[$mode]}" ]; then
+    fail "a known fault ($table: ${expected[$mode]}) fails by $shown instead on grid $grid periodic $periodic: $line"
   else
-    failed=$((failed + 1))
-    if [ -n "${expected[$mode]:-}" ]; then
-      echo "known library fault (${expected[$mode]}): $line"
-    else
-      fail "a new failure on grid $grid periodic $periodic: $line"
-    fi
+    echo "known library fault (${expected[$mode]}): $line"
   fi
 done <"$output"
 [ $((passed + failed)) -gt 0 ] || fail "no case reported in $output"
+grep -q '^# verdict: ' "$output" || fail "the run ended before its verdict line: cases may be missing"
 grep -q "^Failed tests: $failed\$" "$output" || fail "the summary does not count $failed failed cases"
-if [ "$failures" -ne 0 ] && [ "$listed" -eq 0 ] && [ "$failed" -gt 0 ]; then
-  echo "NOTE: $table has no line for this library and version ($library)."
-  echo "Each 'new failure' above is what this MPI gets wrong on grid $grid periodic $periodic:"
-  echo "the answer this suite is for, not a fault of the test. In one line, as the run said it:"
+
+if [ "$listed" -eq 0 ]; then
+  echo "NOTE: $table has no line for $name ${version:-(no version)} ($library)."
+  echo "Observed on grid $grid periodic $periodic ($where): $passed cases exact, $failed failed."
   grep '^# verdict: ' "$output" || true
-  echo "To pin them, add lines for this version in the table's format (its header explains it)."
+  if [ "$failed" -gt 0 ]; then
+    echo "Each 'new failure' above is what this MPI gets wrong: the answer this suite is for,"
+    echo "not a fault of the test. To pin them, lines for the table (its header explains them):"
+    for shown in "${!observed[@]}"; do
+      modes=$(tr ' ' '\n' <<<"${observed[$shown]}" | awk 'NF && !seen[$0]++' | paste -sd, -)
+      case "$shown" in
+        "could not run") echo "  $name ${version:-?} $modes - ? configuration <why it could not run, from the line above>" ;;
+        "no known rule" | "the standard rule") echo "  $name ${version:-?} $modes cart ? wrong-halo <its blocks follow $shown: describe the grid>" ;;
+        *) echo "  $name ${version:-?} $modes cart rule:$shown wrong-halo not reported upstream" ;;
+      esac
+    done
+  fi
 fi
 [ "$failures" -eq 0 ] || exit 1
-echo "grid $grid periodic $periodic ($where) on $library: $passed cases exact, $failed failed as the table of known faults expects"
+if [ "$listed" -eq 0 ]; then
+  echo "grid $grid periodic $periodic ($where) on $library: $passed cases exact, none failed; the table has no line for this version, so none was expected to"
+else
+  echo "grid $grid periodic $periodic ($where) on $library: $passed cases exact, $failed failed as the table of known faults expects"
+fi

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The judge of the halo tests (expect_faults.sh) on made-up outputs of
+# a6_halo_exchange, each with what it must answer: a known fault that fails
+# where its rule says passes; the same fault passing is "the library is
+# fixed"; a new failure beside a known one is not excused by it; a fault of
+# one version does not excuse another (not even 4.1.40 for 4.1.4), which is
+# said to have no line, with the line to add; a rule right on the grid
+# excuses nothing; a case that names another rule than its table line's
+# fails; a run cut short (no verdict line) fails whatever it showed.
+# usage: judge_test.sh SCRATCH_DIR
+set -u
+here=$(dirname "$0")
+scratch=$1
+rm -rf "$scratch" && mkdir -p "$scratch"
+cat >"$scratch/table" <<'TABLE'
+# library version modes topology condition kind note
+mpich   4.0.2   neighbor,ineighbor cart rule:list-order wrong-halo made up
+openmpi 4.1.4   put-fence          -    one-process     configuration made up
+TABLE
+
+# output LIBRARY LISTORDER VERDICTS...: an output with these cases, each
+# MODE=pass, MODE=RULE (wrong, blocks placed by RULE), MODE=none (by no
+# known rule) or MODE=norun; LISTORDER says whether list order is wrong here.
+output() {
+  local library=$1 listorder=$2 failed=0 v mode
+  shift 2
+  echo "# MPI library: $library"
+  echo "# a6_halo_exchange: grid 2x2, periodic 1,1, block 5x7, ghost 1, 2 iterations per case"
+  echo "# rule list-order: $listorder on this grid"
+  echo "# rule reversed: right on this grid"
+  for v in "$@"; do
+    mode=${v%%=*}
+    case "${v#*=}" in
+      pass) echo "Test successful! Expected value == actual value (=\"$mode vector: exact\")" ;;
+      norun) failed=$((failed + 1))
+             echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: could not run: no window\"" ;;
+      none) failed=$((failed + 1))
+            echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: iteration 0: rank 0, ...; blocks placed by no known rule: rank 0's ...\"" ;;
+      *) failed=$((failed + 1))
+         echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: iteration 0: rank 0, ...; blocks placed by rule ${v#*=} (...): rank 0's ...\"" ;;
+    esac
+  done
+  [ -n "${CUT_SHORT:-}" ] || echo "# verdict: made up"
+  echo "Failed tests: $failed"
+}
+
+failures=0
+# judge NAME STATUS SAYS -- OUTPUT_ARGS...: the judge's status and a line it must print.
+judge() {
+  local name=$1 status=$2 says=$3 got
+  shift 4
+  output "$@" >"$scratch/$name.out"
+  "$here/expect_faults.sh" "$scratch/table" file "$scratch/$name.out" 2x2 1,1 >"$scratch/$name.log" 2>&1
+  got=$?
+  if [ "$got" -ne "$status" ]; then
+    echo "FAIL: $name: the judge exits $got, not $status:"; sed 's/^/  /' "$scratch/$name.log"
+    failures=$((failures + 1))
+  elif ! grep -qF -- "$says" "$scratch/$name.log"; then
+    echo "FAIL: $name: the judge does not say: $says"; sed 's/^/  /' "$scratch/$name.log"
+    failures=$((failures + 1))
+  fi
+}
+mpich="MPICH Version:      4.0.2"
+judge known 0 "1 failed as the table of known faults expects" -- "$mpich" wrong sendrecv=pass neighbor=list-order
+judge fixed 1 "the library is fixed: update the table" -- "$mpich" wrong sendrecv=pass neighbor=pass
+judge beside 1 "a new failure on grid 2x2 periodic 1,1: Error in test: expected value \"sendrecv vector" \
+  -- "$mpich" wrong sendrecv=list-order neighbor=list-order
+judge other_version 1 "  mpich 4.0.3 neighbor,ineighbor cart rule:list-order wrong-halo not reported upstream" \
+  -- "MPICH Version:      4.0.3" wrong neighbor=list-order ineighbor=list-order
+judge longer_version 1 "has no line for openmpi 4.1.40" -- "Open MPI v4.1.40, package: made up" wrong put-fence=norun
+judge unknown_passing 0 "1 cases exact, none failed; the table has no line for this version" -- "MPICH Version:      9.9" right neighbor=pass
+judge rule_right_here 1 "a new failure on grid 2x2" -- "$mpich" right neighbor=list-order
+judge another_rule 1 "fails by reversed instead" -- "$mpich" wrong neighbor=reversed
+judge no_rule 1 "fails by no known rule instead" -- "$mpich" wrong neighbor=none
+judge other_condition 1 "a new failure on grid 2x2" -- "Open MPI v4.1.4, package: made up" wrong put-fence=norun
+CUT_SHORT=1 judge cut_short 1 "the run ended before its verdict line" -- "$mpich" wrong sendrecv=pass
+[ "$failures" -eq 0 ] || exit 1
+echo "the judge answered each made-up output as it must"
