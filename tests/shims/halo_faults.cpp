@@ -10,20 +10,52 @@
 //           its first and last, the corners
 //   past    one element written past what a receive covers: after each
 //           MPI_Sendrecv of a contiguous row, the double after the row
+//   inward  what comes from the east received one double to the west: by
+//           MPI_Sendrecv, into the interior's last column, the east ghost
+//           left as it was
+//   packonce each staging buffer packed only once: a later MPI_Pack into
+//           the same place moves the position on and writes nothing, so
+//           the second iteration sends the first one's values
+//   unwaited one request of each MPI_Waitall of two or more never waited
+//           for (the last, an MPI_Isend in the isend mode)
 // With A6_HALO_FAULT_AFTER=N, swap comes only after N calls of
 // MPI_Cart_shift over dimension 1: a fault that the first cases' check
-// cannot see, which shows only later, as in a benchmark's timed runs.
+// cannot see, which shows only later, as in a benchmark's timed runs. With
+// A6_HALO_FAULT_RANK=R, the fault is planted on rank R alone.
 #include <mpi.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 bool planted(const char* fault) {
     const char* chosen = std::getenv("A6_HALO_FAULT");
-    return chosen != nullptr && std::strcmp(chosen, fault) == 0;
+    if (chosen == nullptr || std::strcmp(chosen, fault) != 0) {
+        return false;
+    }
+    const char* only = std::getenv("A6_HALO_FAULT_RANK");
+    int rank = 0;
+    PMPI_Comm_rank(MPI_COMM_WORLD, &rank);
+    return only == nullptr || std::atoi(only) == rank;
+}
+
+// The tag of what comes from the east (sent towards the west, direction 2).
+constexpr int kFromEast = 2;
+
+std::vector<std::pair<void*, int>> packed;  // where MPI_Pack has written before
+
+// The next shim's (or the library's) own entry, so that a shim preloaded
+// after this one, counting requests, still sees these calls.
+template <typename F>
+F next(F, const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
 int rowWidth() {
@@ -70,12 +102,34 @@ int MPI_Sendrecv(const void* sendbuf, int sendcount, MPI_Datatype sendtype, int 
                              sendtag, static_cast<double*>(recvbuf) + 1, recvcount - 2, recvtype,
                              source, recvtag, comm, status);
     }
+    if (planted("inward") && recvtag == kFromEast && source != MPI_PROC_NULL) {
+        recvbuf = static_cast<double*>(recvbuf) - 1;
+    }
     const int result = PMPI_Sendrecv(sendbuf, sendcount, sendtype, dest, sendtag, recvbuf,
                                      recvcount, recvtype, source, recvtag, comm, status);
     if (planted("past") && row && source != MPI_PROC_NULL) {
         static_cast<double*>(recvbuf)[recvcount] = 0.5;
     }
     return result;
+}
+
+int MPI_Pack(const void* inbuf, int incount, MPI_Datatype type, void* outbuf, int outsize,
+             int* position, MPI_Comm comm) {
+    if (!planted("packonce")) {
+        return PMPI_Pack(inbuf, incount, type, outbuf, outsize, position, comm);
+    }
+    const std::pair<void*, int> place{outbuf, *position};
+    if (std::find(packed.begin(), packed.end(), place) == packed.end()) {
+        packed.push_back(place);
+        return PMPI_Pack(inbuf, incount, type, outbuf, outsize, position, comm);
+    }
+    std::vector<char> scratch(static_cast<std::size_t>(outsize));
+    return PMPI_Pack(inbuf, incount, type, scratch.data(), outsize, position, comm);
+}
+
+int MPI_Waitall(int count, MPI_Request requests[], MPI_Status statuses[]) {
+    return next(&MPI_Waitall, "MPI_Waitall")(planted("unwaited") && count >= 2 ? count - 1 : count,
+                                             requests, statuses);
 }
 
 }  // extern "C"

@@ -125,9 +125,11 @@ for ((r = 0; r < np; r++)); do
   if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$err" 2>/dev/null; then
     fail "rank $r: a sanitizer reported an error"
   fi
-  if grep -q 'datatypes never freed' "$err" 2>/dev/null; then
-    fail "rank $r: $(grep -m1 'datatypes never freed' "$err")"
-  fi
+  for leak in 'datatypes never freed' 'requests never completed or freed'; do
+    if grep -q "$leak" "$err" 2>/dev/null; then
+      fail "rank $r: $(grep -m1 "$leak" "$err")"
+    fi
+  done
   if [ -n "${want_stderr[$r]:-}" ]; then
     if ! grep -qF -- "${want_stderr[$r]}" "$err" 2>/dev/null; then
       fail "rank $r standard error lacks: ${want_stderr[$r]}"

@@ -1,0 +1,68 @@
+// What the check claims, each shown by a block tampered with in one place
+// after a right exchange: an interior cell changed, a margin or an edge
+// ghost given another rank's sentinel from the same local position, the
+// previous iteration's values left in a ghost. Each must be the first
+// wrong cell, said where it is and what it holds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "case_name.hpp"
+#include "halo/check.hpp"
+
+namespace {
+
+const halo::Grid kGrid{{1, 2}, {false, false}};  // two ranks, no periodic edge
+const halo::Layout kLayout{5, 7, 1, halo::kMargin};
+
+// Rank 1's block as a right exchange of iteration leaves it: its west
+// ghost from rank 0, every other ghost at an edge keeping its sentinel.
+HPC::Matrix exchanged(int iteration) {
+    HPC::Matrix block(kLayout.height(), kLayout.width());
+    halo::fill(block, kLayout, kGrid, 1, iteration);
+    for (int i = 0; i < kLayout.height(); ++i) {
+        for (int j = 0; j < kLayout.width(); ++j) {
+            block(i, j) = halo::expectedValue(kLayout, kGrid, 1, iteration, i, j);
+        }
+    }
+    return block;
+}
+
+struct Tamper {
+    const char* what;
+    int row;
+    int col;
+    double (*value)(int row, int col);  // what is put there
+    const char* said;                   // the start of the report
+};
+
+const Tamper kTampers[] = {
+    {"an interior cell", 5, 6, [](int, int) { return 0.5; },
+     "iteration 1: rank 1, interior, local (5, 6), global (2, 10): expected"},
+    {"the margin holds rank 0's sentinel", 0, 4,
+     [](int row, int col) { return halo::sentinel(0, row, col); },
+     "iteration 1: rank 1, guard margin, local (0, 4), global (-3, 8): expected -2000000000004 "
+     "(rank 1's sentinel at local (0, 4)), actual -1000000000004 (rank 0's sentinel"},
+    {"an edge ghost holds rank 0's sentinel", 2, 5,
+     [](int row, int col) { return halo::sentinel(0, row, col); },
+     "iteration 1: rank 1, north ghost, local (2, 5), global (-1, 9): expected -2000002000005"},
+    {"a ghost holds the last iteration's value", 4, 2,
+     [](int, int) { return halo::interiorValue(0, 1, 6); },
+     "iteration 1: rank 1, west ghost, local (4, 2), global (1, 6): expected 2000001000006 "
+     "(global (1, 6) of iteration 1), actual 1000001000006 (global (1, 6) of iteration 0)"},
+};
+
+class Check : public ::testing::TestWithParam<Tamper> {};
+
+TEST_P(Check, FindsTheOneCellTamperedWith) {
+    const Tamper& t = GetParam();
+    HPC::Matrix block = exchanged(1);
+    ASSERT_EQ(halo::firstWrongCell(block, kLayout, kGrid, 1, 1), "");
+    block(t.row, t.col) = t.value(t.row, t.col);
+    const std::string report = halo::firstWrongCell(block, kLayout, kGrid, 1, 1);
+    EXPECT_EQ(report.rfind(t.said, 0), 0U) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tampers, Check, ::testing::ValuesIn(kTampers), testcase::ByWhat());
+
+}  // namespace
