@@ -17,6 +17,19 @@ function(a6_flavor_of text out)
 endfunction()
 
 a6_flavor_of("${MPI_CXX_LIBRARY_VERSION_STRING}" A6_LIBRARY_FLAVOR)
+# Which MPICH device, as the library names it ("MPICH Device: ch4:ucx"):
+# the tests of UCX's transports, its log and its hang in MPI_Finalize are
+# only for MPICH over UCX (A6_MPI_OVER_UCX), not for ch3 or ch4:ofi.
+set(A6_MPICH_DEVICE "")
+if(A6_LIBRARY_FLAVOR STREQUAL "mpich" AND
+   MPI_CXX_LIBRARY_VERSION_STRING MATCHES "MPICH Device:[ \t]*([^ \t\n]+)")
+  set(A6_MPICH_DEVICE ${CMAKE_MATCH_1})
+endif()
+if(A6_MPICH_DEVICE MATCHES "ucx")
+  set(A6_MPI_OVER_UCX ON)
+else()
+  set(A6_MPI_OVER_UCX OFF)
+endif()
 set(A6_LAUNCHER_FLAVOR unknown)
 if(MPIEXEC_EXECUTABLE)
   execute_process(COMMAND ${MPIEXEC_EXECUTABLE} --version
@@ -32,7 +45,11 @@ if(MPIEXEC_EXECUTABLE)
 endif()
 string(REGEX REPLACE "\n.*" "" _a6_library_line "${MPI_CXX_LIBRARY_VERSION_STRING}")
 string(REGEX REPLACE "[ \t]+" " " _a6_library_line "${_a6_library_line}")
-message(STATUS "MPI library: ${_a6_library_line} (${A6_LIBRARY_FLAVOR}); launcher: ${MPIEXEC_EXECUTABLE} (${A6_LAUNCHER_FLAVOR})")
+set(_a6_device "")
+if(A6_MPICH_DEVICE)
+  set(_a6_device ", ${A6_MPICH_DEVICE}")
+endif()
+message(STATUS "MPI library: ${_a6_library_line} (${A6_LIBRARY_FLAVOR}${_a6_device}); launcher: ${MPIEXEC_EXECUTABLE} (${A6_LAUNCHER_FLAVOR})")
 if(A6_LAUNCHER_FLAVOR MATCHES "^(openmpi|mpich)$" AND A6_LIBRARY_FLAVOR MATCHES "^(openmpi|mpich)$"
    AND NOT A6_LAUNCHER_FLAVOR STREQUAL A6_LIBRARY_FLAVOR)
   message(WARNING

@@ -17,7 +17,7 @@
 #                     --expected DIR --outdir DIR [--launch mpiexec|srun]
 #                     [--rank-env VAR=VALUE]...
 #                     [--delay MS+JITTER | --loss PERCENT | --cut HOLD_SHIM]
-#                     [--finalize-marks SHIM] [--unblock WORKAROUND]
+#                     [--finalize-marks SHIM] [--unblock WORKAROUND] [--ucx-log]
 # A6_JOB_TIMEOUT (seconds, default 60) bounds the job. --rank-env sets a
 # variable for the ranks alone (a fault shim, say).
 #
@@ -45,6 +45,7 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 tools=$here/../tools
 flavor="" launcher="" app="" expected="" outdir="" launch=mpiexec delay="" loss="" cut="" marks="" unblock=""
+ucx_log=0  # MPICH over UCX: its log names the transport of every endpoint
 rank_env=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -53,6 +54,7 @@ while [ $# -gt 0 ]; do
     --rank-env) rank_env+=("$2") ;;
     --delay) delay=$2 ;; --loss) loss=$2 ;; --cut) cut=$2 ;; --finalize-marks) marks=$2 ;;
     --unblock) unblock=$2 ;;
+    --ucx-log) ucx_log=1; shift; continue ;;
     *) echo "two_hosts.sh: unknown option $1" >&2; exit 2 ;;
   esac
   shift 2
@@ -280,7 +282,7 @@ for h in 0 1; do
     failures=$((failures + 1))
   fi
 done
-if [ "$flavor" = mpich ]; then
+if [ "$flavor" = mpich ] && [ "$ucx_log" -eq 1 ]; then
   # UCX logs the transport of every endpoint, one log per host.
   for h in 0 1; do
     log="$outdir/ucx.${hosts[$h]}.log"
