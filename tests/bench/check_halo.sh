@@ -6,7 +6,7 @@
 # smallest and largest the two cases' repetitions allow (the CSV's min and
 # max of each); a case not timed has no table row and no figures.
 # usage: check_halo.sh CSV KIND OUTDIR [--delayed PATTERN STEP COLUMNS ROWS]
-#                      [--not-timed MODE DESCRIPTION]...
+#                      [--not-timed MODE DESCRIPTION]... [--below US]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 #   --delayed: the cases "MODE DESCRIPTION" matching the shell PATTERN were
 #   slowed by the shim: their smallest step is at least STEP microseconds,
@@ -15,15 +15,17 @@
 #   smallest amount, no verdict names a delayed mode or description as
 #   fastest or tied where others remain, and a delayed datatype is listed as
 #   slower than pack and manual in its mode where they are not delayed.
+#   --below: every timed case's largest step stays below US microseconds.
 set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
 shift 3
-pattern="" step=0 columns=0 rows=0 not_timed=()
+pattern="" step=0 columns=0 rows=0 not_timed=() below=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --delayed) pattern=$2 step=$3 columns=$4 rows=$5; shift 5 ;;
     --not-timed) not_timed+=("$2 $3"); shift 3 ;;
+    --below) below=$2; shift 2 ;;
     *) echo "check_halo.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -126,6 +128,14 @@ for case in "${not_timed[@]}"; do
   grep -Eq "^# not timed: $mode with ([a-z-]+, )*$description(,|:)" "$output" ||
     fail "no line says $case was not timed"
 done
+
+if [ -n "$below" ]; then
+  while IFS=, read -r _ _ _ _ _ _ mode description status _ _ step_max _; do
+    [ "$status" = timed ] || continue
+    awk -v a="$step_max" -v b="$below" 'BEGIN { exit !(a < b) }' ||
+      fail "$mode $description: largest step $step_max us, not below $below us"
+  done < <(tail -n +2 "$csv")
+fi
 
 if [ -n "$pattern" ]; then
   least=$step

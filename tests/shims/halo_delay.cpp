@@ -11,6 +11,11 @@
 //                      or resized, one column description's (a ghost row of
 //                      width 1 is contiguous doubles: the columns alone)
 //   A6_DELAY_RANK      only on this rank of MPI_COMM_WORLD
+//   A6_DELAY_STEPS     one: only in the first timed step of every
+//                      A6_DELAY_PERIOD (each timed step begins with an
+//                      MPI_Barrier, counted here), an outlier the median
+//                      must not show; all-but-one: in every other step, a
+//                      delay the median shows and the minimum would not
 #include <mpi.h>
 
 #include <cstdlib>
@@ -19,10 +24,22 @@
 namespace {
 
 double added = 0;  // seconds the clock has been moved on
+long barriers = 0;  // the timed steps begun
+
+bool inChosenStep() {
+    const char* steps = std::getenv("A6_DELAY_STEPS");
+    if (steps == nullptr) {
+        return true;
+    }
+    const char* period = std::getenv("A6_DELAY_PERIOD");
+    const long n = period != nullptr ? std::atol(period) : 1;
+    const bool first = barriers > 0 && (barriers - 1) % n == 0;
+    return std::strcmp(steps, "one") == 0 ? first : barriers > 0 && !first;
+}
 
 bool chosen(const char* call, MPI_Datatype type) {
     const char* wanted = std::getenv("A6_DELAY_CALL");
-    if (wanted == nullptr || std::strcmp(wanted, call) != 0) {
+    if (wanted == nullptr || std::strcmp(wanted, call) != 0 || !inChosenStep()) {
         return false;
     }
     if (const char* rank = std::getenv("A6_DELAY_RANK")) {
@@ -61,6 +78,11 @@ void delay(const char* call, MPI_Datatype type) {
 }  // namespace
 
 extern "C" double MPI_Wtime() { return PMPI_Wtime() + added; }
+
+extern "C" int MPI_Barrier(MPI_Comm comm) {
+    ++barriers;
+    return PMPI_Barrier(comm);
+}
 
 extern "C" int MPI_Sendrecv(const void* sendbuf, int sendcount, MPI_Datatype sendtype, int dest,
                             int sendtag, void* recvbuf, int recvcount, MPI_Datatype recvtype,
