@@ -62,7 +62,20 @@ MPI_Datatype resizedColumn(const Layout& l, const Region& r, int& count) {
     return committed(type);
 }
 
+// The whole region as one contiguous run, for the lower bound's buffers.
+MPI_Datatype contiguousRegion(const Layout&, const Region& r, int& count) {
+    count = 1;
+    MPI_Datatype type;
+    MPI_Type_contiguous(r.rows * r.cols, MPI_DOUBLE, &type);
+    return committed(type);
+}
+
 }  // namespace
+
+const Column kContiguous = {
+    "contiguous",
+    "the lower bound: the same messages from and into contiguous buffers, nothing packed or copied",
+    contiguousRegion, false, Staging::kLimit};
 
 const Column kColumns[] = {
     {"vector", "MPI_Type_vector(rows, ghost, width)", vectorColumns, false, Staging::kNone},
@@ -111,6 +124,13 @@ void Plan::prepare(int k, bool sending) {
     Side& s = side(k, sending);
     Transfer& t = transfer(k, sending);
     const Region& r = s.region;
+    if (column_.staging == Staging::kLimit) {
+        s.type = column_.describe(layout_, r, s.count);
+        owned_.push_back(s.type);
+        s.doubles.assign(static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols), 0);
+        t = {s.doubles.data(), s.count, s.type};
+        return;
+    }
     const bool isRow = k == kNorth || k == kSouth;
     if (isRow) {
         // Rows: one contiguous run, or ghost runs a block's width apart.
@@ -139,6 +159,7 @@ void Plan::prepare(int k, bool sending) {
             t = {s.packed.data(), size, MPI_PACKED};
             break;
         }
+        case Staging::kLimit:
         case Staging::kCopy:
             s.doubles.assign(static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols),
                              0);

@@ -18,7 +18,9 @@
 
 namespace halo {
 
-enum class Staging { kNone, kPack, kCopy };
+// kLimit: through contiguous buffers that are never filled from the block
+// nor emptied into it (kContiguous, below).
+enum class Staging { kNone, kPack, kCopy, kLimit };
 
 struct Column {
     const char* name;
@@ -33,6 +35,12 @@ struct Column {
 
 extern const Column kColumns[];
 extern const std::size_t kColumnCount;
+
+// Not a description but the lower bound of them all, for the benchmark: the
+// same messages, rows and columns alike, from and into contiguous buffers
+// (one MPI_Type_contiguous each) that are never packed nor unpacked. It
+// fills no ghost, so the check never runs it.
+extern const Column kContiguous;
 
 // What one MPI call moves: count items of type from base.
 struct Transfer {

@@ -367,6 +367,10 @@ const Mode* findMode(const char* name) {
 }
 
 const char* leftOut(const Mode& mode, const Column& column) {
+    if (mode.oneSided && column.staging == Staging::kLimit) {
+        return "a put goes into the target's window over its block, and the lower bound's "
+               "buffers are outside it";
+    }
     if (mode.oneSided && column.staging != Staging::kNone) {
         return "a put moves described memory into the target's window; packed or copied "
                "columns would need the target to unpack them after the epoch";

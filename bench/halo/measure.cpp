@@ -49,6 +49,7 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                                  const halo::Grid& grid, MPI_Comm cart, Progress& progress) {
     const std::size_t count = halo::chosenModes(opt.modes).size() * halo::chosenColumns(opt.types).size();
     std::vector<CaseResult> cases;
+    std::size_t checked = 0;
     for (const halo::Mode* mode : halo::chosenModes(opt.modes)) {
         for (const halo::Column* column : halo::chosenColumns(opt.types)) {
             CaseResult c{mode, column, "", false, {}};
@@ -64,8 +65,20 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                 }
             }
             cases.push_back(c);
-            progress.done("checked case", cases.size(), count);
+            progress.done("checked case", ++checked, count);
         }
+        // The mode's lower bound, timed only beside a case of the mode that
+        // the check passed.
+        bool anyRight = false;
+        for (const CaseResult& c : cases) {
+            anyRight = anyRight || (c.mode == mode && c.timed());
+        }
+        const char* why = halo::notRun(*mode, halo::kContiguous);
+        cases.push_back({mode, &halo::kContiguous,
+                         why != nullptr ? why
+                         : anyRight     ? ""
+                                        : "no description of the mode passed the check",
+                         false, {}});
     }
     return cases;
 }
@@ -92,8 +105,11 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
             times[3 * static_cast<std::size_t>(i) + 1] = (t1 - t0) * 1e6;
             times[3 * static_cast<std::size_t>(i) + 2] = (t2 - t1) * 1e6;
         }
-        // Every step exchanged the values of iteration 0 again.
-        wrong = c.firstWrongCell(0);
+        // Every step exchanged the values of iteration 0 again; the lower
+        // bound fills no ghost.
+        if (!result.limit()) {
+            wrong = c.firstWrongCell(0);
+        }
     }
     MPI_Allreduce(MPI_IN_PLACE, times.data(), static_cast<int>(times.size()), MPI_DOUBLE, MPI_MAX,
                   cart);

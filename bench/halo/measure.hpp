@@ -1,6 +1,8 @@
 // How halo_bench times one block: every case checked first (a6_halo_exchange's
 // check), then every case that passed measured in turn within each
-// repetition. One figure of one repetition is the median over its timed
+// repetition, and beside each mode's cases its lower bound, the same
+// messages from and into contiguous buffers (halo::kContiguous, unchecked:
+// it fills no ghost). One figure of one repetition is the median over its timed
 // steps of the slowest rank's time: each step starts together (a barrier),
 // each rank times its column phase, its row phase and the whole step, and
 // the maximum over the ranks of each is taken per step.
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "halo/columns.hpp"
 #include "halo/grid.hpp"
 #include "halo/modes.hpp"
 #include "options.hpp"
@@ -33,6 +36,8 @@ struct CaseResult {
 
     std::string name() const { return std::string(mode->name) + " " + column->name; }
     bool timed() const { return notTimed.empty(); }
+    // The mode's lower bound (halo::kContiguous), timed beside its cases.
+    bool limit() const { return column == &halo::kContiguous; }
 };
 
 struct BlockResult {
@@ -40,7 +45,8 @@ struct BlockResult {
     int ghost;
     int iterations;
     int warmup;
-    std::vector<CaseResult> cases;  // every chosen pair, modes' order, then descriptions'
+    std::vector<CaseResult> cases;  // every chosen pair, modes' order, then descriptions',
+                                    // each mode's lower bound after its descriptions
 };
 
 // Thrown on every rank when a case goes wrong while it is timed; rank 0 has

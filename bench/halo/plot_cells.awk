@@ -10,7 +10,7 @@ $1 == 1 && $2 "x" $3 == block {
   if (!($7 in y)) { y[$7] = ny++; yname[ny - 1] = $7 }
   n++
   cx[n] = x[$8]; cy[n] = y[$7]; status[n] = $9; step[n] = $10
-  if ($9 == "timed" && (fastest == "" || $10 + 0 < fastest)) { fastest = $10 + 0; which = $7 " " $8 }
+  if ($9 == "timed" && $8 != "contiguous" && (fastest == "" || $10 + 0 < fastest)) { fastest = $10 + 0; which = $7 " " $8 }
 }
 END {
   if (what == "fastest") {

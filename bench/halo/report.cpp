@@ -30,7 +30,9 @@ std::string blockText(const Block& b) { return std::to_string(b.rows) + "x" + st
 
 // The references of the paired ratios: a description against the manual
 // copy and against MPI_Pack in the same mode, a mode against MPI_Sendrecv
-// with the same description.
+// with the same description, and every case against its mode's lower bound
+// (x/limit: how far it stands from the same messages moved from and into
+// contiguous buffers).
 struct Reference {
     const char* label;
     bool sameMode;      // the reference shares the mode, else the description
@@ -40,7 +42,9 @@ const Reference kReferences[] = {
     {"/manual", true, "manual"},
     {"/pack", true, "pack"},
     {"/sendrecv", false, "sendrecv"},
+    {"x/limit", true, "contiguous"},
 };
+const Reference& kLimit = kReferences[3];
 constexpr std::size_t kReferenceCount = sizeof kReferences / sizeof kReferences[0];
 
 const CaseResult* find(const BlockResult& b, const char* mode, const char* column) {
@@ -77,7 +81,7 @@ std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
     std::vector<std::string> groups;
     for (const CaseResult& c : b.cases) {
         const std::string g = byMode ? c.mode->name : c.column->name;
-        if (c.timed() && std::find(groups.begin(), groups.end(), g) == groups.end()) {
+        if (c.timed() && !c.limit() && std::find(groups.begin(), groups.end(), g) == groups.end()) {
             groups.push_back(g);
         }
     }
@@ -86,7 +90,7 @@ std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
         std::vector<std::string> names;
         std::vector<std::vector<double>> steps;
         for (const CaseResult& c : b.cases) {
-            if (c.timed() && (byMode ? c.mode->name : c.column->name) == g) {
+            if (c.timed() && !c.limit() && (byMode ? c.mode->name : c.column->name) == g) {
                 names.push_back(byMode ? c.column->name : c.mode->name);
                 steps.push_back(c.samples.step);
             }
@@ -94,6 +98,26 @@ std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
         result.push_back({g, bench::fastest(names, steps)});
     }
     return result;
+}
+
+// The timed case nearest its mode's lower bound: the smallest median x/limit.
+void printClosest(std::ostream& out, const BlockResult& b) {
+    const CaseResult* best = nullptr;
+    Figure bestRatio;
+    for (const CaseResult& c : b.cases) {
+        const std::optional<Figure> r = c.limit() ? std::nullopt : ratio(b, c, kLimit);
+        if (r && (best == nullptr || r->median < bestRatio.median)) {
+            best = &c;
+            bestRatio = *r;
+        }
+    }
+    out << "# closest to the limit: ";
+    if (best == nullptr) {
+        out << "no case with its lower bound timed\n";
+        return;
+    }
+    out << best->name() << ", " << fixed(bestRatio.median, 2)
+        << "x its mode's contiguous lower bound\n";
 }
 
 void printVerdicts(std::ostream& out, const std::vector<Group>& groups, const char* what) {
@@ -151,6 +175,8 @@ std::string caseList() {
         text += "    " + std::string(c.name) + std::string(16 - std::strlen(c.name), ' ') + c.text +
                 "\n";
     }
+    text += "  timed beside every mode:\n    contiguous      " + std::string(halo::kContiguous.text) +
+            "\n";
     return text;
 }
 
@@ -180,8 +206,10 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
            "over "
         << opt.repetitions << " repetitions, each measuring every case in turn; * = spread (max - "
         << "min) / median above " << static_cast<int>(kNoisyStep * 100) << "%\n"
-        << "# ratios: step against the same mode's manual and pack, and against sendrecv with the "
-           "same description, per repetition, then the median; * = spread above "
+        << "# ratios: step against the same mode's manual and pack, against sendrecv with the "
+           "same description, and x/limit against the same mode's lower bound (contiguous: the "
+           "same messages from and into contiguous buffers, nothing packed or copied), per "
+           "repetition, then the median; * = spread above "
         << static_cast<int>(kNoisyRatio * 100) << "%\n"
         << "# fastest: a ~ b: b beat a in some repetition, a tie within the noise" << std::endl;
 }
@@ -250,6 +278,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
         }
         first = end;
     }
+    printClosest(out, b);
     printVerdicts(out, verdicts(b, true), "description per mode");
     printVerdicts(out, verdicts(b, false), "mode per description");
     const std::vector<Violation> broken = violations(b);
@@ -270,7 +299,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
 
 void printCsvHeader(std::ostream& csv) {
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
-           "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,iterations,"
+           "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,iterations,"
            "repetitions\n";
 }
 
@@ -296,7 +325,7 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
                 }
             }
         } else {
-            csv << ",,,,,,,,";
+            csv << ",,,,,,,,,";
         }
         csv << "," << b.iterations << "," << repetitions << "\n";
     }

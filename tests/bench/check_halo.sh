@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks every figure halo_bench printed against its CSV, and a known delay
 # where it must land. For each timed case of each block, the table's step,
-# columns and rows figures and its three ratios are the CSV's, rounded as
+# columns and rows figures and its four ratios are the CSV's, rounded as
 # printed ("-" where the CSV has none); each ratio lies between the
 # smallest and largest the two cases' repetitions allow (the CSV's min and
 # max of each); a case not timed has no table row and no figures.
 # usage: check_halo.sh CSV KIND OUTDIR [--delayed PATTERN STEP COLUMNS ROWS]
 #                      [--not-timed MODE DESCRIPTION]... [--below US]
+#                      [--limit-moved MODE]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 #   --delayed: the cases "MODE DESCRIPTION" matching the shell PATTERN were
 #   slowed by the shim: their smallest step is at least STEP microseconds,
@@ -16,16 +17,19 @@
 #   fastest or tied where others remain, and a delayed datatype is listed as
 #   slower than pack and manual in its mode where they are not delayed.
 #   --below: every timed case's largest step stays below US microseconds.
+#   --limit-moved: MODE's lower bound was slowed: every x/limit of MODE is
+#   below 0.01, every other mode's above it.
 set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
 shift 3
-pattern="" step=0 columns=0 rows=0 not_timed=() below=""
+pattern="" step=0 columns=0 rows=0 not_timed=() below="" limit_moved=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --delayed) pattern=$2 step=$3 columns=$4 rows=$5; shift 5 ;;
     --not-timed) not_timed+=("$2 $3"); shift 3 ;;
     --below) below=$2; shift 2 ;;
+    --limit-moved) limit_moved=$2; shift 2 ;;
     *) echo "check_halo.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -46,11 +50,11 @@ if [ "$(awk -F, 'NR > 1 && $1 + 0 > max { max = $1 + 0 } END { print max + 0 }' 
 fi
 
 # The table rows, each "run:block mode description step columns rows r1 r2
-# r3", marks stripped.
+# r3 r4", marks stripped.
 table=$(awk 'BEGIN { run = 1 }
              /^# run [0-9]+ of / { run = $3 }
              /^# block / { split($3, b, ","); block = b[1] }
-             /^ +[a-z-]+ +[a-z-]+ +[0-9]/ { gsub(/\*/, ""); print run ":" block, $1, $2, $3, $5, $6, $7, $8, $9 }' "$output")
+             /^ +[a-z-]+ +[a-z-]+ +[0-9]/ { gsub(/\*/, ""); print run ":" block, $1, $2, $3, $5, $6, $7, $8, $9, $10 }' "$output")
 [ -n "$table" ] || fail "no table row in $output"
 
 # Against the CSV: figures as printed, ratio bounds, cases not timed.
@@ -72,7 +76,7 @@ problems=$(awk -F, -v table="$table" '
       next
     }
     if (!(key in printed)) { print "timed but not in the table: " key; next }
-    want = key " " r2($10) " " r2($13) " " r2($14) " " r3($15) " " r3($16) " " r3($17)
+    want = key " " r2($10) " " r2($13) " " r2($14) " " r3($15) " " r3($16) " " r3($17) " " r3($18)
     if (printed[key] != want) print "table row \"" printed[key] "\" is not the CSV'"'"'s \"" want "\""
   }
   END {
@@ -81,7 +85,8 @@ problems=$(awk -F, -v table="$table" '
       if (f[9] != "timed") continue
       block = f[1] ":" f[2] "x" f[3]; key = block " " f[7] " " f[8]
       refs[1] = block " " f[7] " manual"; refs[2] = block " " f[7] " pack"; refs[3] = block " sendrecv " f[8]
-      for (k = 1; k <= 3; k++) {
+      refs[4] = block " " f[7] " contiguous"
+      for (k = 1; k <= 4; k++) {
         ratio = f[14 + k]
         if (ratio == "") continue
         ref = refs[k]
@@ -128,6 +133,21 @@ for case in "${not_timed[@]}"; do
   grep -Eq "^# not timed: $mode with ([a-z-]+, )*$description(,|:)" "$output" ||
     fail "no line says $case was not timed"
 done
+
+if [ -n "$limit_moved" ]; then
+  while IFS=, read -r _ _ _ _ _ _ mode description status _ _ _ _ _ _ _ _ vs_limit _; do
+    [ "$status" = timed ] && [ -n "$vs_limit" ] || continue
+    if [ "$mode" = "$limit_moved" ]; then
+      awk -v r="$vs_limit" 'BEGIN { exit !(r < 0.01) }' ||
+        fail "$mode $description: x/limit $vs_limit, yet its lower bound was slowed"
+    else
+      awk -v r="$vs_limit" 'BEGIN { exit !(r >= 0.01) }' ||
+        fail "$mode $description: x/limit $vs_limit moved, though only $limit_moved's lower bound was slowed"
+    fi
+  done < <(tail -n +2 "$csv")
+  awk -F, -v m="$limit_moved" '$7 == m && $9 == "timed" && $18 != "" { found = 1 } END { exit !found }' "$csv" ||
+    fail "no case of $limit_moved has an x/limit ratio"
+fi
 
 if [ -n "$below" ]; then
   while IFS=, read -r _ _ _ _ _ _ mode description status _ _ step_max _; do
@@ -188,9 +208,9 @@ if [ -n "$pattern" ]; then
     done < <(grep "^# $line" "$output" | sed "s/^# $line //" | tr ';' '\n' | sed 's/^ //')
   done
   # A delayed datatype description breaks the guidelines in its mode, against
-  # the references that are not delayed.
+  # the references that are not delayed (the lower bound is none).
   for ((k = 0; k < ${#delayed_modes[@]}; k++)); do
-    case "${delayed_types[$k]}" in pack | manual) continue ;; esac
+    case "${delayed_types[$k]}" in pack | manual | contiguous) continue ;; esac
     for reference in pack manual; do
       grep -q ",${delayed_modes[$k]},$reference,timed," "$csv" || continue
       [ -z "${delayed["${delayed_modes[$k]} $reference"]:-}" ] || continue

@@ -9,7 +9,8 @@
 //   A6_DELAY_COMBINER  only calls whose send type was made by this
 //                      constructor: vector, hvector, subarray, indexed_block
 //                      or resized, one column description's (a ghost row of
-//                      width 1 is contiguous doubles: the columns alone)
+//                      width 1 is contiguous doubles: the columns alone), or
+//                      contiguous, the lower bound's (rows and columns)
 //   A6_DELAY_RANK      only on this rank of MPI_COMM_WORLD
 //   A6_DELAY_STEPS     one: only in the first timed step of every
 //                      A6_DELAY_PERIOD (each timed step begins with an
@@ -57,7 +58,7 @@ bool chosen(const char* call, MPI_Datatype type) {
             int kind;
         } kinds[] = {{"vector", MPI_COMBINER_VECTOR},     {"hvector", MPI_COMBINER_HVECTOR},
                      {"subarray", MPI_COMBINER_SUBARRAY}, {"indexed_block", MPI_COMBINER_INDEXED_BLOCK},
-                     {"resized", MPI_COMBINER_RESIZED}};
+                     {"resized", MPI_COMBINER_RESIZED},   {"contiguous", MPI_COMBINER_CONTIGUOUS}};
         for (const auto& k : kinds) {
             if (std::strcmp(k.name, combiner) == 0) {
                 return kind == k.kind;
