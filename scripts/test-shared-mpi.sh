@@ -3,7 +3,9 @@
 # ../shared/mpi (an MPICH development snapshot built for this system, over
 # ch3; its README says what it is), unpacked into build/mpi/, and runs the
 # whole test suite on it (preset mpich-snapshot), each halo case judged by
-# that version's own lines of tests/halo/known_faults.txt. Without
+# that version's own lines of tests/halo/known_faults.txt; but the tests of
+# how the suite's judge takes a hung job (the same on every library, and
+# two minutes of waiting on two cores), which the Debian presets run. Without
 # ../shared/mpi (or A6_SHARED_MPI naming another folder) there is nothing
 # to test: it says so and exits 0.
 # usage: scripts/test-shared-mpi.sh
@@ -23,4 +25,8 @@ if [ ! -x "$prefix/bin/mpicxx" ]; then
 fi
 # Its compiler wrappers name the prefix it was configured with.
 sh "$shared/relocate.sh" "$prefix"
-scripts/test.sh mpich-snapshot
+scripts/deps.sh
+cmake --preset mpich-snapshot >/dev/null
+cmake --build --preset mpich-snapshot -j "$(nproc)"
+ctest --preset mpich-snapshot -j "$(nproc)" -E 'job_hangs|finalize_hang|^link\.cut$'
+
