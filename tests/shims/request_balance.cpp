@@ -14,13 +14,14 @@
 #include <set>
 #include <vector>
 
+#include "at_finalize.hpp"
+
 namespace {
 
 // Nonpersistent requests are counted, not kept: a library may hand out one
 // handle for every send that completed at once (MPICH does).
 long open = 0;
 std::set<MPI_Request> persistent;
-bool watching = false;
 
 int judge(MPI_Comm, int, void*, void*) {
     const long left = open + static_cast<long>(persistent.size());
@@ -41,13 +42,7 @@ int made(int result, MPI_Request* request, bool isPersistent) {
         } else {
             ++open;
         }
-        if (!watching) {
-            int key = MPI_KEYVAL_INVALID;
-            PMPI_Comm_create_keyval(MPI_COMM_NULL_COPY_FN, judge, &key, nullptr);
-            PMPI_Comm_set_attr(MPI_COMM_SELF, key, nullptr);
-            PMPI_Comm_free_keyval(&key);
-            watching = true;
-        }
+        shims::judgeAtFinalize(judge);
     }
     return result;
 }

@@ -9,11 +9,12 @@
 
 #include <cstdio>
 
+#include "at_finalize.hpp"
+
 namespace {
 
 long made = 0;
 long freed = 0;
-bool watching = false;
 
 int judge(MPI_Comm, int, void*, void*) {
     if (made != freed) {
@@ -31,14 +32,7 @@ int judge(MPI_Comm, int, void*, void*) {
 int counted(int result) {
     if (result == MPI_SUCCESS) {
         ++made;
-        if (!watching) {
-            int key = MPI_KEYVAL_INVALID;
-            PMPI_Comm_create_keyval(MPI_COMM_NULL_COPY_FN, judge, &key, nullptr);
-            PMPI_Comm_set_attr(MPI_COMM_SELF, key, nullptr);
-            // The attribute keeps the key alive until MPI_Finalize deletes it.
-            PMPI_Comm_free_keyval(&key);
-            watching = true;
-        }
+        shims::judgeAtFinalize(judge);
     }
     return result;
 }
