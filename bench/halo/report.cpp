@@ -101,22 +101,29 @@ std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
 }
 
 // The timed case nearest its mode's lower bound: the smallest median x/limit.
-void printClosest(std::ostream& out, const BlockResult& b) {
-    const CaseResult* best = nullptr;
-    Figure bestRatio;
+struct Closest {
+    const CaseResult* c = nullptr;
+    Figure ratio;
+};
+Closest closest(const BlockResult& b) {
+    Closest best;
     for (const CaseResult& c : b.cases) {
         const std::optional<Figure> r = c.limit() ? std::nullopt : ratio(b, c, kLimit);
-        if (r && (best == nullptr || r->median < bestRatio.median)) {
-            best = &c;
-            bestRatio = *r;
+        if (r && (best.c == nullptr || r->median < best.ratio.median)) {
+            best = {&c, *r};
         }
     }
+    return best;
+}
+
+void printClosest(std::ostream& out, const BlockResult& b) {
+    const Closest best = closest(b);
     out << "# closest to the limit: ";
-    if (best == nullptr) {
+    if (best.c == nullptr) {
         out << "no case with its lower bound timed\n";
         return;
     }
-    out << best->name() << ", " << fixed(bestRatio.median, 2)
+    out << best.c->name() << ", " << fixed(best.ratio.median, 2)
         << "x its mode's contiguous lower bound\n";
 }
 
@@ -361,6 +368,29 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
             out << "#   moved: median " << fixed(moved[moved.size() / 2] * 100, 0)
                 << "%, largest " << fixed(moved.back() * 100, 0) << "%\n";
         }
+        // The case closest to the limit, if every run names the same.
+        std::string named;
+        std::string each;
+        double low = INFINITY;
+        double high = 0;
+        bool same = true;
+        for (std::size_t r = 0; r < runs.size(); ++r) {
+            const Closest best = closest(runs[r][k]);
+            const std::string name = best.c != nullptr ? best.c->name() : "none";
+            same = same && (r == 0 || name == named);
+            named = r == 0 ? name : named;
+            each += (r == 0 ? "" : ", ") + name +
+                    (best.c != nullptr ? " " + fixed(best.ratio.median, 2) + "x" : "");
+            if (best.c != nullptr) {
+                low = std::min(low, best.ratio.median);
+                high = std::max(high, best.ratio.median);
+            }
+        }
+        out << "#   agreed closest to the limit: "
+            << (same && named != "none"
+                    ? named + ", " + fixed(low, 2) + " to " + fixed(high, 2) + "x"
+                    : "differs (" + each + ")")
+            << "\n";
         for (bool byMode : {true, false}) {
             out << "#   agreed fastest " << (byMode ? "description per mode" : "mode per description")
                 << ":";

@@ -99,6 +99,28 @@ problems=$(awk -F, -v table="$table" '
   }' "$csv")
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
+# Each block's case closest to the limit is the CSV's smallest x/limit.
+closest=$(awk 'BEGIN { run = 1 }
+               /^# run [0-9]+ of / { run = $3 }
+               /^# block [0-9]+x[0-9]+, ghost / { block = $3; sub(/,$/, "", block) }
+               /^# closest to the limit: / { sub(/^# closest to the limit: /, ""); sub(/,/, ""); print run ":" block, $1, $2, $3 }' "$output")
+problems=$(awk -F, -v closest="$closest" '
+  NR > 1 && $9 == "timed" && $8 != "contiguous" && $18 != "" {
+    key = $1 ":" $2 "x" $3
+    if (!(key in best) || $18 < best[key]) { best[key] = $18; name[key] = $7 " " $8 }
+  }
+  END {
+    n = split(closest, lines, "\n")
+    for (i = 1; i <= n; i++) {
+      split(lines[i], f, " ")
+      if (!(f[1] in best)) { print f[1] ": the closest line names " f[2] " " f[3] ", the CSV has no x/limit"; continue }
+      want = name[f[1]] " " sprintf("%.2fx", best[f[1]])
+      if (f[2] " " f[3] " " f[4] != want) print f[1] ": closest to the limit \"" f[2] " " f[3] " " f[4] "\", the CSV'"'"'s \"" want "\""
+    }
+    if (n == 0) print "no line names the case closest to the limit"
+  }' "$csv")
+[ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+
 # Over several runs: each case's smallest and largest median step are the
 # CSV's over the runs, and how far it moved follows from them.
 if grep -q '^# over [0-9]* runs: ' "$output"; then
