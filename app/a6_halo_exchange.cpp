@@ -100,13 +100,18 @@ int run(const Options& opt, int size) {
                   << periods[0] << "," << periods[1] << ", block " << layout.rows << "x"
                   << layout.cols << ", ghost " << layout.ghost << ", " << kCheckedIterations
                   << " iterations per case" << std::endl;
-        // What a neighbourhood collective placing its blocks by each known
-        // wrong rule would get wrong here: the fault table's rules say
-        // which grids must fail through these lines.
-        for (std::size_t r = 1; r < kRuleCount; ++r) {
-            std::cout << "# rule " << kRules[r].name << ": "
-                      << (agreesWithStandard(kRules[r].rule, layout, grid) ? "right" : "wrong")
-                      << " on this grid" << std::endl;
+        // What a neighbourhood collective placing its blocks by each rule
+        // other than its topology's own would get wrong here: the fault
+        // table's rules say which grids must fail through these lines.
+        for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {
+            for (std::size_t r = 0; r < kRuleCount; ++r) {
+                if (kRules[r].rule != standardRule(t)) {
+                    std::cout << "# rule " << kRules[r].name << " on " << topologyName(t) << ": "
+                              << (agreesWithStandard(kRules[r].rule, t, layout, grid) ? "right"
+                                                                                      : "wrong")
+                              << " on this grid" << std::endl;
+                }
+            }
         }
     }
     int failed = 0;

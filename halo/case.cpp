@@ -36,6 +36,7 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
            MPI_Comm cart)
     : layout_(layout),
       grid_(grid),
+      topology_(mode.topology),
       rank_(rankIn(cart)),
       block_(layout.height(), layout.width()),
       plan_(column, layout, block_),
@@ -85,7 +86,7 @@ std::string checkCase(const Mode& mode, const Column& column, const Layout& layo
             unsigned followed = c.rulesFollowed(iteration);
             MPI_Allreduce(MPI_IN_PLACE, &followed, 1, MPI_UNSIGNED, MPI_BAND, cart);
             const std::string misplaced = agreedReport(c.firstMisplaced(iteration), cart);
-            wrong = rank == 0 ? wrong + "; " + namedRule(followed, misplaced) : "stop";
+            wrong = rank == 0 ? wrong + "; " + namedRule(followed, misplaced, c.topology()) : "stop";
         }
     }
     return rank == 0 ? wrong : "";

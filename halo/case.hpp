@@ -37,8 +37,9 @@ public:
     }
     // What this rank's ghosts say of the rule the blocks were placed by.
     unsigned rulesFollowed(int iteration) const {
-        return halo::rulesFollowed(block_, layout_, grid_, rank_, iteration);
+        return halo::rulesFollowed(block_, layout_, grid_, rank_, iteration, topology_);
     }
+    Topology topology() const { return topology_; }
     std::string firstMisplaced(int iteration) const {
         return halo::firstMisplaced(block_, layout_, grid_, rank_, iteration);
     }
@@ -46,6 +47,7 @@ public:
 private:
     const Layout layout_;
     const Grid grid_;
+    const Topology topology_;
     int rank_ = 0;
     HPC::Matrix block_;
     Plan plan_;

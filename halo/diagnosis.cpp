@@ -1,6 +1,7 @@
 #include "diagnosis.hpp"
 
 #include <sstream>
+#include <vector>
 
 namespace halo {
 
@@ -70,13 +71,13 @@ Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int ra
 }
 
 unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
-                       int iteration) {
+                       int iteration, Topology t) {
     unsigned followed = 0;
     for (std::size_t r = 0; r < kRuleCount; ++r) {
         bool all = true;
         for (int k = 0; k < kDirections && all; ++k) {
             const Origin seen = observed(block, l, g, rank, iteration, k);
-            all = fits(l, seen, landed(kRules[r].rule, g, rank, k));
+            all = fits(l, seen, landed(kRules[r].rule, t, g, rank, k));
         }
         followed |= all ? 1U << r : 0U;
     }
@@ -87,7 +88,8 @@ std::string firstMisplaced(const HPC::Matrix& block, const Layout& l, const Grid
                            int iteration) {
     for (int k = 0; k < kDirections; ++k) {
         const Origin seen = observed(block, l, g, rank, iteration, k);
-        const Origin due = landed(Rule::kStandard, g, rank, k);
+        // Both topologies' standard rules place every block alike.
+        const Origin due = landed(Rule::kSwapped, Topology::kCartesian, g, rank, k);
         if (!fits(l, seen, due)) {
             return "rank " + std::to_string(rank) + "'s ghost towards " + offsetName(k) +
                    " holds " + said(seen) + ", due " + said(due);
@@ -96,15 +98,33 @@ std::string firstMisplaced(const HPC::Matrix& block, const Layout& l, const Grid
     return "";
 }
 
-std::string namedRule(unsigned followed, const std::string& misplaced) {
-    if ((followed & 1U) != 0) {
+std::string namedRule(unsigned followed, const std::string& misplaced, Topology t) {
+    std::size_t standard = 0;
+    for (std::size_t r = 0; r < kRuleCount; ++r) {
+        standard = kRules[r].rule == standardRule(t) ? r : standard;
+    }
+    if ((followed & (1U << standard)) != 0) {
         return "blocks placed as the standard says: the fault is within them";
     }
-    for (std::size_t r = 1; r < kRuleCount; ++r) {
-        if ((followed & (1U << r)) != 0) {
-            return std::string("blocks placed by rule ") + kRules[r].name + " (" + kRules[r].text +
-                   "): " + misplaced;
+    // Every wrong rule the blocks fit: two can place them alike on a grid.
+    std::vector<std::size_t> fitting;
+    for (std::size_t r = 0; r < kRuleCount; ++r) {
+        if (r != standard && (followed & (1U << r)) != 0) {
+            fitting.push_back(r);
         }
+    }
+    if (fitting.size() == 1) {
+        const RuleEntry& rule = kRules[fitting[0]];
+        return std::string("blocks placed by rule ") + rule.name + " on " + topologyName(t) +
+               " (" + rule.text + "): " + misplaced;
+    }
+    if (!fitting.empty()) {
+        std::string names;
+        for (std::size_t k = 0; k < fitting.size(); ++k) {
+            names += (k == 0 ? "" : ", ") + std::string(kRules[fitting[k]].name);
+        }
+        return "blocks placed by rules " + names + " on " + topologyName(t) +
+               " (which place them alike on this grid): " + misplaced;
     }
     return "blocks placed by no known rule: " + misplaced;
 }

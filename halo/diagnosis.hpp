@@ -23,9 +23,10 @@ constexpr int kUnknownOrigin = -2;
 Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iteration,
                 int k);
 
-// Bit r set when every ghost of rank holds what kRules[r] places there.
+// Bit r set when every ghost of rank holds what kRules[r] places there on
+// topology t.
 unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
-                       int iteration);
+                       int iteration, Topology t);
 
 // The first ghost of rank whose block is not the standard's, in one line:
 // "rank 0's ghost towards (0, -1) holds what rank 1 sent towards (0, -1),
@@ -33,10 +34,12 @@ unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g,
 std::string firstMisplaced(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
                            int iteration);
 
-// From the rules every rank follows (the bits of rulesFollowed, agreed
-// over the ranks) and the first misplaced block of any rank: "blocks placed
-// by rule list-order (...): rank 0's ...", "blocks placed as the standard
-// says: the fault is within them", or "blocks placed by no known rule: ...".
-std::string namedRule(unsigned followed, const std::string& misplaced);
+// From the rules every rank follows on topology t (the bits of
+// rulesFollowed, agreed over the ranks) and the first misplaced block of
+// any rank: "blocks placed by rule list-order on cart (...): rank 0's ...",
+// "blocks placed by rules swapped, reversed on graph (which place them alike
+// on this grid): ...", "blocks placed as the standard says: the fault is
+// within them", or "blocks placed by no known rule: ...".
+std::string namedRule(unsigned followed, const std::string& misplaced, Topology t);
 
 }  // namespace halo

@@ -136,53 +136,136 @@ private:
     std::vector<MPI_Request> rows_;
 };
 
-// The arguments of MPI_Neighbor_alltoallw for one phase: absolute addresses
-// from MPI_BOTTOM, nothing to or from the other phase's neighbours.
+// The arguments of MPI_Neighbor_alltoallw for one phase over a
+// communicator's lists: the directions of its destinations and the ghosts
+// of its sources, in list order; absolute addresses from MPI_BOTTOM,
+// nothing to or from the other phase's neighbours.
 struct Neighbourhood {
-    int sendCounts[kDirections] = {};
-    MPI_Aint sendDispls[kDirections] = {};
-    MPI_Datatype sendTypes[kDirections] = {MPI_DOUBLE, MPI_DOUBLE, MPI_DOUBLE, MPI_DOUBLE};
-    int receiveCounts[kDirections] = {};
-    MPI_Aint receiveDispls[kDirections] = {};
-    MPI_Datatype receiveTypes[kDirections] = {MPI_DOUBLE, MPI_DOUBLE, MPI_DOUBLE, MPI_DOUBLE};
+    std::vector<int> sendCounts, receiveCounts;
+    std::vector<MPI_Aint> sendDispls, receiveDispls;
+    std::vector<MPI_Datatype> sendTypes, receiveTypes;
 
-    Neighbourhood(const Plan& plan, const int (&phase)[2]) {
-        for (int k : phase) {
-            sendCounts[k] = plan.send[k].count;
-            MPI_Get_address(plan.send[k].base, &sendDispls[k]);
-            sendTypes[k] = plan.send[k].type;
-            receiveCounts[k] = plan.receive[k].count;
-            MPI_Get_address(plan.receive[k].base, &receiveDispls[k]);
-            receiveTypes[k] = plan.receive[k].type;
+    // An array of a list without entries (a graph with no edge, one rank
+    // alone on a grid that is not periodic) as a valid pointer, not null:
+    // Open MPI 4.1.4's persistent form refuses a null one (MPI_ERR_ARG).
+    template <typename T>
+    static const T* of(const std::vector<T>& entries) {
+        static const T none{};
+        return entries.empty() ? &none : entries.data();
+    }
+
+    Neighbourhood(const Plan& plan, const int (&phase)[2], const std::vector<int>& destinations,
+                  const std::vector<int>& sources) {
+        const auto inPhase = [&](int k) { return k == phase[0] || k == phase[1]; };
+        for (int k : destinations) {
+            add(plan.send[k], inPhase(k), sendCounts, sendDispls, sendTypes);
+        }
+        for (int k : sources) {
+            add(plan.receive[k], inPhase(k), receiveCounts, receiveDispls, receiveTypes);
         }
     }
+
+private:
+    static void add(const Transfer& t, bool moved, std::vector<int>& counts,
+                    std::vector<MPI_Aint>& displs, std::vector<MPI_Datatype>& types) {
+        counts.push_back(moved ? t.count : 0);
+        displs.emplace_back(0);
+        if (moved) {
+            MPI_Get_address(t.base, &displs.back());
+        }
+        types.push_back(moved ? t.type : MPI_DOUBLE);
+    }
+};
+
+// Where a neighbourhood collective runs: the Cartesian communicator, every
+// direction in the standard's order; or a distributed graph made from it
+// (MPI_Dist_graph_create_adjacent, no reordering) of the same neighbours,
+// the destinations in the directions' order and the sources as the opposite
+// ghosts, (+1, 0), (-1, 0), (0, +1), (0, -1), so that the graph's rule, the
+// k-th edge to a rank matching the k-th edge from it, places the blocks
+// where the Cartesian rule does (rules.hpp). A periodic dimension of 1 or 2
+// ranks makes duplicate edges; an edge to MPI_PROC_NULL is left out.
+class NeighbourLists {
+public:
+    NeighbourLists(Context& c, Topology t) : comm_(c.cart) {
+        for (int k = 0; k < kDirections; ++k) {
+            if (t == Topology::kCartesian) {
+                destinations_.push_back(k);
+                sources_.push_back(k);
+                continue;
+            }
+            if (c.neighbours[k] != MPI_PROC_NULL) {
+                destinations_.push_back(k);
+            }
+            if (c.neighbours[opposite(k)] != MPI_PROC_NULL) {
+                sources_.push_back(opposite(k));
+            }
+        }
+        if (t == Topology::kGraph) {
+            std::vector<int> to;
+            std::vector<int> from;
+            for (int k : destinations_) {
+                to.push_back(c.neighbours[k]);
+            }
+            for (int k : sources_) {
+                from.push_back(c.neighbours[k]);
+            }
+            MPI_Dist_graph_create_adjacent(c.cart, static_cast<int>(from.size()), from.data(),
+                                           MPI_UNWEIGHTED, static_cast<int>(to.size()), to.data(),
+                                           MPI_UNWEIGHTED, MPI_INFO_NULL, 0, &graph_);
+            comm_ = graph_;
+        }
+    }
+    ~NeighbourLists() {
+        if (graph_ != MPI_COMM_NULL) {
+            MPI_Comm_free(&graph_);
+        }
+    }
+    NeighbourLists(const NeighbourLists&) = delete;
+    NeighbourLists& operator=(const NeighbourLists&) = delete;
+    MPI_Comm comm() const { return comm_; }
+    Neighbourhood phase(const Plan& plan, const int (&directions)[2]) const {
+        return Neighbourhood(plan, directions, destinations_, sources_);
+    }
+
+private:
+    MPI_Comm comm_;
+    MPI_Comm graph_ = MPI_COMM_NULL;
+    std::vector<int> destinations_;
+    std::vector<int> sources_;
 };
 
 // MPI_Neighbor_alltoallw, or its nonblocking form and a wait: one call per
 // phase.
-template <bool nonblocking>
+template <bool nonblocking, Topology topology>
 class Neighbor : public Exchange {
 public:
     explicit Neighbor(Context& c)
-        : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {}
+        : c_(c),
+          on_(c, topology),
+          columns_(on_.phase(c.plan, kColumnPhase)),
+          rows_(on_.phase(c.plan, kRowPhase)) {}
     void phase(int p) override {
         const Neighbourhood& n = p == 0 ? columns_ : rows_;
         stageSends(c_, phaseDirections(p));
         if (nonblocking) {
             MPI_Request request;
-            MPI_Ineighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes, MPI_BOTTOM,
-                                    n.receiveCounts, n.receiveDispls, n.receiveTypes, c_.cart,
+            MPI_Ineighbor_alltoallw(MPI_BOTTOM, Neighbourhood::of(n.sendCounts), Neighbourhood::of(n.sendDispls),
+                                    Neighbourhood::of(n.sendTypes), MPI_BOTTOM, Neighbourhood::of(n.receiveCounts),
+                                    Neighbourhood::of(n.receiveDispls), Neighbourhood::of(n.receiveTypes), on_.comm(),
                                     &request);
             MPI_Wait(&request, MPI_STATUS_IGNORE);
         } else {
-            MPI_Neighbor_alltoallw(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes, MPI_BOTTOM,
-                                   n.receiveCounts, n.receiveDispls, n.receiveTypes, c_.cart);
+            MPI_Neighbor_alltoallw(MPI_BOTTOM, Neighbourhood::of(n.sendCounts), Neighbourhood::of(n.sendDispls),
+                                   Neighbourhood::of(n.sendTypes), MPI_BOTTOM, Neighbourhood::of(n.receiveCounts),
+                                   Neighbourhood::of(n.receiveDispls), Neighbourhood::of(n.receiveTypes), on_.comm());
         }
         finishReceives(c_, phaseDirections(p));
     }
 
 private:
     Context& c_;
+    NeighbourLists on_;
     Neighbourhood columns_;
     Neighbourhood rows_;
 };
@@ -194,15 +277,20 @@ private:
 #endif
 
 #ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+template <Topology topology>
 class NeighborPersistent : public Exchange {
 public:
     explicit NeighborPersistent(Context& c)
-        : c_(c), columns_(c.plan, kColumnPhase), rows_(c.plan, kRowPhase) {
+        : c_(c),
+          on_(c, topology),
+          columns_(on_.phase(c.plan, kColumnPhase)),
+          rows_(on_.phase(c.plan, kRowPhase)) {
         for (int p = 0; p < 2; ++p) {
             const Neighbourhood& n = p == 0 ? columns_ : rows_;
-            A6_NEIGHBOR_ALLTOALLW_INIT(MPI_BOTTOM, n.sendCounts, n.sendDispls, n.sendTypes,
-                                       MPI_BOTTOM, n.receiveCounts, n.receiveDispls, n.receiveTypes,
-                                       c_.cart, MPI_INFO_NULL, &requests_[p]);
+            A6_NEIGHBOR_ALLTOALLW_INIT(MPI_BOTTOM, Neighbourhood::of(n.sendCounts), Neighbourhood::of(n.sendDispls),
+                                       Neighbourhood::of(n.sendTypes), MPI_BOTTOM, Neighbourhood::of(n.receiveCounts),
+                                       Neighbourhood::of(n.receiveDispls), Neighbourhood::of(n.receiveTypes), on_.comm(),
+                                       MPI_INFO_NULL, &requests_[p]);
         }
     }
     ~NeighborPersistent() override {
@@ -219,6 +307,7 @@ public:
 
 private:
     Context& c_;
+    NeighbourLists on_;
     Neighbourhood columns_;
     Neighbourhood rows_;
     MPI_Request requests_[2] = {MPI_REQUEST_NULL, MPI_REQUEST_NULL};
@@ -332,27 +421,42 @@ std::unique_ptr<Exchange> makePut(Context& c, std::string& why) {
 
 }  // namespace
 
+constexpr Topology kCart = Topology::kCartesian;
+constexpr Topology kGraph = Topology::kGraph;
+
 const Mode kModes[] = {
     {"sendrecv", "MPI_Sendrecv per dimension and direction, as the standard defines the exchange",
-     nullptr, false, make<Sendrecv>},
-    {"isend", "MPI_Irecv and MPI_Isend per direction, MPI_Waitall", nullptr, false,
+     nullptr, false, kCart, make<Sendrecv>},
+    {"isend", "MPI_Irecv and MPI_Isend per direction, MPI_Waitall", nullptr, false, kCart,
      make<Nonblocking>},
     {"persistent", "MPI_Recv_init and MPI_Send_init once per case, MPI_Startall, MPI_Waitall",
-     nullptr, false, make<Persistent>},
+     nullptr, false, kCart, make<Persistent>},
     {"neighbor", "MPI_Neighbor_alltoallw on the Cartesian communicator, one call per phase",
-     nullptr, false, make<Neighbor<false>>},
-    {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false, make<Neighbor<true>>},
+     nullptr, false, kCart, make<Neighbor<false, kCart>>},
+    {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false, kCart,
+     make<Neighbor<true, kCart>>},
 #ifdef A6_NEIGHBOR_ALLTOALLW_INIT
     {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
-     kNoPersistentNeighbor, false, make<NeighborPersistent>},
+     kNoPersistentNeighbor, false, kCart, make<NeighborPersistent<kCart>>},
 #else
     {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
-     kNoPersistentNeighbor, false, makeNothing},
+     kNoPersistentNeighbor, false, kCart, makeNothing},
+#endif
+    {"graph", "MPI_Neighbor_alltoallw on a distributed graph of the same neighbours",
+     nullptr, false, kGraph, make<Neighbor<false, kGraph>>},
+    {"igraph", "MPI_Ineighbor_alltoallw on that graph and MPI_Wait", nullptr, false, kGraph,
+     make<Neighbor<true, kGraph>>},
+#ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+    {"graph-init", "the persistent MPI_Neighbor_alltoallw_init on that graph",
+     kNoPersistentNeighbor, false, kGraph, make<NeighborPersistent<kGraph>>},
+#else
+    {"graph-init", "the persistent MPI_Neighbor_alltoallw_init on that graph",
+     kNoPersistentNeighbor, false, kGraph, makeNothing},
 #endif
     {"put-fence", "MPI_Put into the neighbours' window between two MPI_Win_fence", nullptr, true,
-     makePut<true>},
+     kCart, makePut<true>},
     {"put-pscw", "MPI_Put between MPI_Win_post/start and MPI_Win_complete/wait", nullptr, true,
-     makePut<false>},
+     kCart, makePut<false>},
 };
 const std::size_t kModeCount = sizeof kModes / sizeof kModes[0];
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "columns.hpp"
+#include "rules.hpp"
 
 namespace halo {
 
@@ -49,6 +50,10 @@ struct Mode {
     // Why this library cannot run the mode, or nullptr.
     const char* missing;
     bool oneSided;  // puts the described regions straight into a window
+    // The topology a neighbourhood collective runs on, whose rule places its
+    // blocks (rules.hpp); Cartesian for the point-to-point and one-sided
+    // modes, whose tags place them as the Cartesian rule does.
+    Topology topology;
     // The exchange of one case; on failure nullptr, with the library's words in why.
     std::unique_ptr<Exchange> (*make)(Context&, std::string& why);
 };

@@ -7,7 +7,7 @@
 namespace halo {
 
 const RuleEntry kRules[] = {
-    {Rule::kStandard, "standard", "sent towards one side, received on the other"},
+    {Rule::kSwapped, "swapped", "each dimension's pair of receives swapped, the Cartesian rule"},
     {Rule::kListOrder, "list-order", "matched in list order, no swap"},
     {Rule::kReversed, "reversed", "the whole receive list reversed"},
 };
@@ -22,17 +22,30 @@ const RuleEntry& ruleEntry(Rule rule) {
     return kRules[0];
 }
 
+const char* topologyName(Topology t) { return t == Topology::kGraph ? "graph" : "cart"; }
+
+Rule standardRule(Topology t) { return t == Topology::kGraph ? Rule::kListOrder : Rule::kSwapped; }
+
 namespace {
 
-// The order in which a rule posts the receives of the four directions.
-std::vector<int> receiveOrder(Rule rule) {
-    switch (rule) {
-        case Rule::kStandard: return {1, 0, 3, 2};
-        case Rule::kListOrder: return {0, 1, 2, 3};
-        case Rule::kReversed: break;
+// The order in which a rule posts the receives, over the n positions of
+// the receive list: pairs swapped (a last one alone stays), as listed, or
+// last to first.
+std::vector<int> receiveOrder(Rule rule, int n) {
+    std::vector<int> order;
+    for (int k = 0; k < n; ++k) {
+        switch (rule) {
+            case Rule::kSwapped: order.push_back((k ^ 1) < n ? k ^ 1 : k); break;
+            case Rule::kListOrder: order.push_back(k); break;
+            case Rule::kReversed: order.push_back(n - 1 - k); break;
+        }
     }
-    return {3, 2, 1, 0};
+    return order;
 }
+
+// The ghost a position of the receive list fills: the direction itself on
+// a Cartesian topology, the opposite one in a6_halo_exchange's graph lists.
+int ghostAt(Topology t, int position) { return t == Topology::kGraph ? opposite(position) : position; }
 
 bool inPhaseOf(int k, int towards) {
     for (int p = 0; p < 2; ++p) {
@@ -48,20 +61,32 @@ bool inPhaseOf(int k, int towards) {
 
 }  // namespace
 
-Origin landed(Rule rule, const Grid& g, int rank, int k) {
+Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k) {
     const int source = g.neighbour(rank, k);
     if (source == kNoNeighbour) {
         return {kNoNeighbour, -1};
     }
-    // Which of this rank's receives from source is k, in posting order ...
+    // The ghost each position of the receive list fills: every direction on
+    // a Cartesian topology, the graph's sources only where there is a
+    // neighbour (its lists have no MPI_PROC_NULL) ...
+    std::vector<int> ghosts;
+    for (int p = 0; p < kDirections; ++p) {
+        const int j = ghostAt(t, p);
+        if (t == Topology::kCartesian || g.neighbour(rank, j) != kNoNeighbour) {
+            ghosts.push_back(j);
+        }
+    }
+    // ... which of this rank's receives from source is k, in posting order ...
     int position = 0;
-    for (int j : receiveOrder(rule)) {
+    for (int p : receiveOrder(rule, static_cast<int>(ghosts.size()))) {
+        const int j = ghosts[static_cast<std::size_t>(p)];
         if (j == k) {
             break;
         }
         position += g.neighbour(rank, j) == source ? 1 : 0;
     }
-    // ... matches source's send to this rank in that position, in list order.
+    // ... matches source's send to this rank in that position, in the
+    // order of its destinations (the directions' own, on either topology).
     for (int t = 0; t < kDirections; ++t) {
         if (g.neighbour(source, t) == rank && position-- == 0) {
             if (!inPhaseOf(k, t)) {
@@ -85,10 +110,10 @@ bool sameBlock(const Layout& l, const Origin& a, const Origin& b) {
     return x.row == y.row && x.col == y.col && x.rows == y.rows && x.cols == y.cols;
 }
 
-bool agreesWithStandard(Rule rule, const Layout& l, const Grid& g) {
+bool agreesWithStandard(Rule rule, Topology t, const Layout& l, const Grid& g) {
     for (int rank = 0; rank < g.size(); ++rank) {
         for (int k = 0; k < kDirections; ++k) {
-            if (!sameBlock(l, landed(rule, g, rank, k), landed(Rule::kStandard, g, rank, k))) {
+            if (!sameBlock(l, landed(rule, t, g, rank, k), landed(standardRule(t), t, g, rank, k))) {
                 return false;
             }
         }

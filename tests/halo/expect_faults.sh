@@ -29,12 +29,12 @@ esac
 version=$(sed -nE 's/^([^0-9]*[^A-Za-z0-9.])?v?([0-9]+\.[0-9]+(\.[0-9]+)?[a-z0-9]*).*/\2/p' <<<"$library")
 P=${grid%x*} Q=${grid#*x}
 
-applies() {  # applies CONDITION: whether a fault's condition holds here
+applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds here
   case "$1" in
     rule:*)
-      grep -q "^# rule ${1#rule:}: wrong on this grid\$" "$output" ||
-        { grep -q "^# rule ${1#rule:}: right on this grid\$" "$output" ||
-            echo "FAIL: the output says nothing of rule ${1#rule:} ($table)" >&2; return 1; } ;;
+      grep -q "^# rule ${1#rule:} on $2: wrong on this grid\$" "$output" ||
+        { grep -q "^# rule ${1#rule:} on $2: right on this grid\$" "$output" ||
+            echo "FAIL: the output says nothing of rule ${1#rule:} on $2 ($table)" >&2; return 1; } ;;
     one-process) [ $((P * Q)) -eq 1 ] ;;
     tcp-hosts) [ "$where" = tcp-hosts ] ;;
     *) echo "FAIL: unknown condition $1 in $table" >&2; return 1 ;;
@@ -50,7 +50,7 @@ while read -r lib ver modes topology condition kind note; do
   { [ "$lib" = any ] || [ "$lib" = "$name" ]; } || continue
   { [ "$ver" = any ] || [ "$ver" = "$version" ]; } || continue
   listed=1
-  applies "$condition" || continue
+  applies "$condition" "$topology" || continue
   for mode in ${modes//,/ }; do
     expected[$mode]="$lib $ver $topology $condition $kind"
     case "$condition" in rule:*) rule_of[$mode]=${condition#rule:} ;; esac
@@ -79,16 +79,19 @@ while IFS= read -r line; do
     continue
   fi
   failed=$((failed + 1))
-  named=$(sed -n 's/.*; blocks placed by rule \([a-z-]*\) (.*/\1/p' <<<"$line")
+  # The rule the blocks followed ("rules a, b" where several place them
+  # alike here), and the topology.
+  named=$(sed -n 's/.*; blocks placed by rules\{0,1\} \([a-z, -]*\) on [a-z]* (.*/\1/p' <<<"$line")
+  named_on=$(sed -n 's/.*; blocks placed by rules\{0,1\} [a-z, -]* on \([a-z]*\) (.*/\1/p' <<<"$line")
   case "$line" in
     *"; blocks placed by no known rule: "*) shown="no known rule" ;;
     *"actual value was \"$case: could not run: "*) shown="could not run" ;;
-    *) shown=${named:-the standard rule} ;;
+    *) shown=${named%%,*}; shown=${shown:-the standard rule} ;;
   esac
-  observed[$shown]="${observed[$shown]:-} $mode"
+  observed["$shown${named_on:+ $named_on}"]="${observed["$shown${named_on:+ $named_on}"]:-} $mode"
   if [ -z "${expected[$mode]:-}" ]; then
     fail "a new failure on grid $grid periodic $periodic: $line"
-  elif [ -n "${rule_of[$mode]:-}" ] && [ "$named" != "${rule_of[$mode]}" ]; then
+  elif [ -n "${rule_of[$mode]:-}" ] && [[ ", $named," != *", ${rule_of[$mode]},"* ]]; then
     fail "a known fault ($table: ${expected[$mode]}) fails by $shown instead on grid $grid periodic $periodic: $line"
   else
     echo "known library fault (${expected[$mode]}): $line"
@@ -110,7 +113,7 @@ if [ "$listed" -eq 0 ]; then
       case "$shown" in
         "could not run") echo "  $name ${version:-?} $modes - ? configuration <why it could not run, from the line above>" ;;
         "no known rule" | "the standard rule") echo "  $name ${version:-?} $modes cart ? wrong-halo <its blocks follow $shown: describe the grid>" ;;
-        *) echo "  $name ${version:-?} $modes cart rule:$shown wrong-halo not reported upstream" ;;
+        *) echo "  $name ${version:-?} $modes ${shown#* } rule:${shown% *} wrong-halo not reported upstream" ;;
       esac
     done
   fi

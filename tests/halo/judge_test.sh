@@ -16,6 +16,7 @@ cat >"$scratch/table" <<'TABLE'
 # library version modes topology condition kind note
 mpich   4.0.2   neighbor,ineighbor cart rule:list-order wrong-halo made up
 openmpi 4.1.4   put-fence          -    one-process     configuration made up
+mpich   4.0.2   graph              graph rule:swapped  wrong-halo    made up
 TABLE
 
 # output LIBRARY LISTORDER VERDICTS...: an output with these cases, each
@@ -26,8 +27,10 @@ output() {
   shift 2
   echo "# MPI library: $library"
   echo "# a6_halo_exchange: grid 2x2, periodic 1,1, block 5x7, ghost 1, 2 iterations per case"
-  echo "# rule list-order: $listorder on this grid"
-  echo "# rule reversed: right on this grid"
+  echo "# rule list-order on cart: $listorder on this grid"
+  echo "# rule reversed on cart: right on this grid"
+  echo "# rule swapped on graph: $listorder on this grid"
+  echo "# rule reversed on graph: $listorder on this grid"
   for v in "$@"; do
     mode=${v%%=*}
     case "${v#*=}" in
@@ -36,8 +39,10 @@ output() {
              echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: could not run: no window\"" ;;
       none) failed=$((failed + 1))
             echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: iteration 0: rank 0, ...; blocks placed by no known rule: rank 0's ...\"" ;;
-      *) failed=$((failed + 1))
-         echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: iteration 0: rank 0, ...; blocks placed by rule ${v#*=} (...): rank 0's ...\"" ;;
+      *) failed=$((failed + 1))  # RULE, or RULE@TOPOLOGY (default cart)
+         rule=${v#*=} on=cart
+         case "$rule" in *@*) on=${rule#*@} rule=${rule%@*} ;; esac
+         echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: iteration 0: rank 0, ...; blocks placed by rule $rule on $on (...): rank 0's ...\"" ;;
     esac
   done
   [ -n "${CUT_SHORT:-}" ] || echo "# verdict: made up"
@@ -73,6 +78,9 @@ judge rule_right_here 1 "a new failure on grid 2x2" -- "$mpich" right neighbor=l
 judge another_rule 1 "fails by reversed instead" -- "$mpich" wrong neighbor=reversed
 judge no_rule 1 "fails by no known rule instead" -- "$mpich" wrong neighbor=none
 judge other_condition 1 "a new failure on grid 2x2" -- "Open MPI v4.1.4, package: made up" wrong put-fence=norun
+judge graph_known 0 "2 failed as the table of known faults expects" -- "$mpich" wrong neighbor=list-order graph=swapped@graph
+judge graph_new_version 1 "  mpich 4.0.3 graph graph rule:swapped wrong-halo not reported upstream" \
+  -- "MPICH Version:      4.0.3" wrong graph=swapped@graph
 CUT_SHORT=1 judge cut_short 1 "the run ended before its verdict line" -- "$mpich" wrong sendrecv=pass
 [ "$failures" -eq 0 ] || exit 1
 echo "the judge answered each made-up output as it must"

@@ -1,7 +1,8 @@
 // The rules a neighbourhood collective can place its blocks by, and the
 // diagnosis that names the one a wrong exchange followed. An exchange done
-// here by hand, placing each block where a rule says, must pass the check
-// when the rule is the standard's, fail it on exactly the grids where the
+// here by hand, placing each block where a rule says on a Cartesian
+// topology or on a6_halo_exchange's graph, must pass the check when the
+// rule is that topology's standard, fail it on exactly the grids where the
 // rule says it differs, and be named by the diagnosis as that rule.
 #include <gtest/gtest.h>
 
@@ -17,10 +18,12 @@
 namespace {
 
 using halo::Rule;
+using halo::Topology;
 
 // Every rank's block after both phases of an exchange that puts in each
 // ghost the block the rule places there (an empty block leaves it alone).
-std::vector<HPC::Matrix> exchangedBy(Rule rule, const halo::Layout& l, const halo::Grid& g) {
+std::vector<HPC::Matrix> exchangedBy(Rule rule, Topology t, const halo::Layout& l,
+                                     const halo::Grid& g) {
     std::vector<HPC::Matrix> blocks;
     for (int r = 0; r < g.size(); ++r) {
         blocks.emplace_back(l.height(), l.width());
@@ -38,7 +41,7 @@ std::vector<HPC::Matrix> exchangedBy(Rule rule, const halo::Layout& l, const hal
         }
         for (int r = 0; r < g.size(); ++r) {
             for (int k : halo::phaseDirections(p)) {
-                const halo::Origin o = halo::landed(rule, g, r, k);
+                const halo::Origin o = halo::landed(rule, t, g, r, k);
                 if (o.rank < 0) {
                     continue;
                 }
@@ -55,24 +58,30 @@ std::vector<HPC::Matrix> exchangedBy(Rule rule, const halo::Layout& l, const hal
     return blocks;
 }
 
+// Whether each rule places every block as the standard does, in kRules'
+// order (swapped, list-order, reversed), on the Cartesian topology and on
+// the graph (whose lists leave out an edge to no neighbour).
 struct Shape {
     const char* what;
     halo::Grid grid;
-    bool listOrderRight;  // whether list order places every block as the standard does
-    bool reversedRight;
+    bool cart[3];
+    bool graph[3];
 };
 
 const Shape kShapes[] = {
-    {"1x1 periodic", {{1, 1}, {true, true}}, false, false},
-    {"1x1 not periodic", {{1, 1}, {false, false}}, true, true},
-    {"1x2 periodic", {{1, 2}, {true, true}}, false, true},
-    {"2x1 periodic in rows only", {{2, 1}, {true, false}}, false, true},
-    {"2x2 periodic", {{2, 2}, {true, true}}, false, true},
-    {"2x2 periodic in columns only", {{2, 2}, {false, true}}, false, true},
-    {"2x2 not periodic", {{2, 2}, {false, false}}, true, true},
-    {"1x3 periodic", {{1, 3}, {true, true}}, false, true},
-    {"3x3 periodic", {{3, 3}, {true, true}}, true, true},
-    {"3x4 periodic", {{3, 4}, {true, true}}, true, true},
+    {"1x1 periodic", {{1, 1}, {true, true}}, {true, false, false}, {false, true, false}},
+    {"1x1 not periodic", {{1, 1}, {false, false}}, {true, true, true}, {true, true, true}},
+    {"1x2 periodic", {{1, 2}, {true, true}}, {true, false, true}, {false, true, false}},
+    {"2x1 periodic in rows only", {{2, 1}, {true, false}}, {true, false, true}, {false, true, false}},
+    {"2x2 periodic", {{2, 2}, {true, true}}, {true, false, true}, {false, true, false}},
+    // On the graph a rank at the edge lists three sources, and the pairs
+    // swapped over three entries happen to put the two of the periodic
+    // dimension right.
+    {"2x2 periodic in columns only", {{2, 2}, {false, true}}, {true, false, true}, {true, true, false}},
+    {"2x2 not periodic", {{2, 2}, {false, false}}, {true, true, true}, {true, true, true}},
+    {"1x3 periodic", {{1, 3}, {true, true}}, {true, false, true}, {false, true, false}},
+    {"3x3 periodic", {{3, 3}, {true, true}}, {true, true, true}, {true, true, true}},
+    {"3x4 periodic", {{3, 4}, {true, true}}, {true, true, true}, {true, true, true}},
 };
 
 class Rules : public ::testing::TestWithParam<Shape> {};
@@ -80,18 +89,19 @@ class Rules : public ::testing::TestWithParam<Shape> {};
 TEST_P(Rules, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
     const Shape& s = GetParam();
     const halo::Layout l{5, 7, 2, halo::kMargin};
-    const bool right[] = {true, s.listOrderRight, s.reversedRight};
+    for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {
+    const bool* right = t == Topology::kCartesian ? s.cart : s.graph;
     for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
         const Rule rule = halo::kRules[r].rule;
-        SCOPED_TRACE(halo::kRules[r].name);
-        EXPECT_EQ(halo::agreesWithStandard(rule, l, s.grid), right[r]);
-        const std::vector<HPC::Matrix> blocks = exchangedBy(rule, l, s.grid);
+        SCOPED_TRACE(std::string(halo::kRules[r].name) + " on " + halo::topologyName(t));
+        EXPECT_EQ(halo::agreesWithStandard(rule, t, l, s.grid), right[r]);
+        const std::vector<HPC::Matrix> blocks = exchangedBy(rule, t, l, s.grid);
         bool exact = true;
         unsigned followed = ~0U;
         std::string misplaced;
         for (int rank = 0; rank < s.grid.size(); ++rank) {
             exact = exact && halo::firstWrongCell(blocks[rank], l, s.grid, rank, 0).empty();
-            followed &= halo::rulesFollowed(blocks[rank], l, s.grid, rank, 0);
+            followed &= halo::rulesFollowed(blocks[rank], l, s.grid, rank, 0, t);
             if (misplaced.empty()) {
                 misplaced = halo::firstMisplaced(blocks[rank], l, s.grid, rank, 0);
             }
@@ -100,26 +110,34 @@ TEST_P(Rules, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
         EXPECT_NE(followed & (1U << r), 0U) << "the blocks do not follow the rule that placed them";
         EXPECT_EQ(misplaced.empty(), right[r]) << misplaced;
         if (!right[r]) {
-            EXPECT_EQ(halo::namedRule(followed, misplaced).rfind(
-                          std::string("blocks placed by rule ") + halo::kRules[r].name + " (", 0),
-                      0U)
-                << halo::namedRule(followed, misplaced);
+            // The rule, or the rules that place the blocks alike here, this
+            // one among them.
+            const std::string named = halo::namedRule(followed, misplaced, t);
+            const std::string name = halo::kRules[r].name;
+            const std::string on = std::string(" on ") + halo::topologyName(t) + " (";
+            const std::string rules = named.substr(0, named.find(on));
+            EXPECT_TRUE(rules == "blocks placed by rule " + name ||
+                        (rules.rfind("blocks placed by rules ", 0) == 0 &&
+                         (", " + rules.substr(23) + ",").find(", " + name + ",") != std::string::npos))
+                << named;
         }
+    }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, Rules, ::testing::ValuesIn(kShapes), testcase::ByWhat());
 
 // One process on a periodic 2-D grid is its own neighbour four times: the
-// smallest case, where the standard's order of the four receives is
-// 1, 0, 3, 2 and the wrong rules give 0, 1, 2, 3 and 3, 2, 1, 0.
+// smallest case, where on the Cartesian topology the standard's order of
+// the four receives is 1, 0, 3, 2 and the wrong rules give 0, 1, 2, 3 and
+// 3, 2, 1, 0.
 TEST(Rules, OneProcessPeriodicReceivesInEachRulesOrder) {
     const halo::Grid g{{1, 1}, {true, true}};
     const std::vector<std::vector<int>> due = {{1, 0, 3, 2}, {0, 1, 2, 3}, {3, 2, 1, 0}};
     for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
         std::vector<int> towards;
         for (int k = 0; k < halo::kDirections; ++k) {
-            const halo::Origin o = halo::landed(halo::kRules[r].rule, g, 0, k);
+            const halo::Origin o = halo::landed(halo::kRules[r].rule, Topology::kCartesian, g, 0, k);
             EXPECT_TRUE(o.rank == 0 || o.rank == halo::kEmptyBlock);
             towards.push_back(o.towards);
         }
@@ -133,21 +151,23 @@ TEST(Rules, OneProcessPeriodicReceivesInEachRulesOrder) {
 TEST(Rules, NoRuleFitsAStrayBlockAndAFaultWithinTheBlocksIsSaidToBeSo) {
     const halo::Grid g{{3, 3}, {true, true}};
     const halo::Layout l{5, 7, 1, halo::kMargin};
-    std::vector<HPC::Matrix> blocks = exchangedBy(Rule::kStandard, l, g);
+    std::vector<HPC::Matrix> blocks = exchangedBy(Rule::kSwapped, Topology::kCartesian, l, g);
     const halo::Region west = halo::receiveRegion(l, halo::kWest);
     const halo::Region eastOfRank5 = halo::sendRegion(l, halo::kEast);
     HPC::Matrix other(l.height(), l.width());
     halo::fill(other, l, g, 5, 0);
     blocks[4](west.row, west.col) = other(eastOfRank5.row, eastOfRank5.col);
-    EXPECT_EQ(halo::rulesFollowed(blocks[4], l, g, 4, 0), 0U);
-    EXPECT_EQ(halo::namedRule(0, halo::firstMisplaced(blocks[4], l, g, 4, 0)),
+    EXPECT_EQ(halo::rulesFollowed(blocks[4], l, g, 4, 0, Topology::kCartesian), 0U);
+    EXPECT_EQ(halo::namedRule(0, halo::firstMisplaced(blocks[4], l, g, 4, 0), Topology::kCartesian),
               "blocks placed by no known rule: rank 4's ghost towards (0, -1) holds what rank 5 "
               "sent towards (0, +1), due what rank 3 sent towards (0, +1)");
 
-    blocks = exchangedBy(Rule::kStandard, l, g);
+    blocks = exchangedBy(Rule::kSwapped, Topology::kCartesian, l, g);
     blocks[4](west.row + 1, west.col) = 0.5;
-    EXPECT_NE(halo::rulesFollowed(blocks[4], l, g, 4, 0) & 1U, 0U);
-    EXPECT_EQ(halo::namedRule(1U, ""), "blocks placed as the standard says: the fault is within them");
+    const unsigned followed = halo::rulesFollowed(blocks[4], l, g, 4, 0, Topology::kCartesian);
+    EXPECT_NE(followed & 1U, 0U);
+    EXPECT_EQ(halo::namedRule(followed, "", Topology::kCartesian),
+              "blocks placed as the standard says: the fault is within them");
 }
 
 }  // namespace
