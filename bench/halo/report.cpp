@@ -30,21 +30,35 @@ std::string blockText(const Block& b) { return std::to_string(b.rows) + "x" + st
 
 // The references of the paired ratios: a description against the manual
 // copy and against MPI_Pack in the same mode, a mode against MPI_Sendrecv
-// with the same description, and every case against its mode's lower bound
+// with the same description, every case against its mode's lower bound
 // (x/limit: how far it stands from the same messages moved from and into
-// contiguous buffers).
+// contiguous buffers), and a graph mode against the same form on the
+// Cartesian communicator (/cart).
 struct Reference {
     const char* label;
     bool sameMode;      // the reference shares the mode, else the description
-    const char* other;  // the reference's description or mode
+    const char* other;  // the reference's description or mode; nullptr: the Cartesian form's
 };
 const Reference kReferences[] = {
     {"/manual", true, "manual"},
     {"/pack", true, "pack"},
     {"/sendrecv", false, "sendrecv"},
     {"x/limit", true, "contiguous"},
+    {"/cart", false, nullptr},
 };
 const Reference& kLimit = kReferences[3];
+
+// The Cartesian mode of a graph mode's form, or nullptr.
+const char* cartesianForm(const halo::Mode& mode) {
+    static const char* const pairs[][2] = {
+        {"graph", "neighbor"}, {"igraph", "ineighbor"}, {"graph-init", "neighbor-init"}};
+    for (const auto& pair : pairs) {
+        if (std::strcmp(mode.name, pair[0]) == 0) {
+            return pair[1];
+        }
+    }
+    return nullptr;
+}
 constexpr std::size_t kReferenceCount = sizeof kReferences / sizeof kReferences[0];
 
 const CaseResult* find(const BlockResult& b, const char* mode, const char* column) {
@@ -59,8 +73,12 @@ const CaseResult* find(const BlockResult& b, const char* mode, const char* colum
 // The paired ratio of a timed case to its reference, when both are timed
 // and they differ.
 std::optional<Figure> ratio(const BlockResult& b, const CaseResult& c, const Reference& ref) {
+    const char* mode = ref.other != nullptr ? ref.other : cartesianForm(*c.mode);
+    if (!ref.sameMode && mode == nullptr) {
+        return std::nullopt;
+    }
     const CaseResult* other = ref.sameMode ? find(b, c.mode->name, ref.other)
-                                           : find(b, ref.other, c.column->name);
+                                           : find(b, mode, c.column->name);
     if (other == nullptr || other == &c || !other->timed() || !c.timed()) {
         return std::nullopt;
     }
@@ -214,9 +232,10 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
         << opt.repetitions << " repetitions, each measuring every case in turn; * = spread (max - "
         << "min) / median above " << static_cast<int>(kNoisyStep * 100) << "%\n"
         << "# ratios: step against the same mode's manual and pack, against sendrecv with the "
-           "same description, and x/limit against the same mode's lower bound (contiguous: the "
-           "same messages from and into contiguous buffers, nothing packed or copied), per "
-           "repetition, then the median; * = spread above "
+           "same description, x/limit against the same mode's lower bound (contiguous: the "
+           "same messages from and into contiguous buffers, nothing packed or copied), and a "
+           "graph mode against the same form on the Cartesian communicator, per repetition, "
+           "then the median; * = spread above "
         << static_cast<int>(kNoisyRatio * 100) << "%\n"
         << "# fastest: a ~ b: b beat a in some repetition, a tie within the noise" << std::endl;
 }
@@ -306,7 +325,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
 
 void printCsvHeader(std::ostream& csv) {
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
-           "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,iterations,"
+           "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,iterations,"
            "repetitions\n";
 }
 
@@ -332,7 +351,7 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
                 }
             }
         } else {
-            csv << ",,,,,,,,,";
+            csv << ",,,,,,,,,,";
         }
         csv << "," << b.iterations << "," << repetitions << "\n";
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks every figure halo_bench printed against its CSV, and a known delay
 # where it must land. For each timed case of each block, the table's step,
-# columns and rows figures and its four ratios are the CSV's, rounded as
+# columns and rows figures and its five ratios are the CSV's, rounded as
 # printed ("-" where the CSV has none); each ratio lies between the
 # smallest and largest the two cases' repetitions allow (the CSV's min and
 # max of each); a case not timed has no table row and no figures.
@@ -50,11 +50,11 @@ if [ "$(awk -F, 'NR > 1 && $1 + 0 > max { max = $1 + 0 } END { print max + 0 }' 
 fi
 
 # The table rows, each "run:block mode description step columns rows r1 r2
-# r3 r4", marks stripped.
+# r3 r4 r5", marks stripped.
 table=$(awk 'BEGIN { run = 1 }
              /^# run [0-9]+ of / { run = $3 }
              /^# block / { split($3, b, ","); block = b[1] }
-             /^ +[a-z-]+ +[a-z-]+ +[0-9]/ { gsub(/\*/, ""); print run ":" block, $1, $2, $3, $5, $6, $7, $8, $9, $10 }' "$output")
+             /^ +[a-z-]+ +[a-z-]+ +[0-9]/ { gsub(/\*/, ""); print run ":" block, $1, $2, $3, $5, $6, $7, $8, $9, $10, $11 }' "$output")
 [ -n "$table" ] || fail "no table row in $output"
 
 # Against the CSV: figures as printed, ratio bounds, cases not timed.
@@ -76,7 +76,7 @@ problems=$(awk -F, -v table="$table" '
       next
     }
     if (!(key in printed)) { print "timed but not in the table: " key; next }
-    want = key " " r2($10) " " r2($13) " " r2($14) " " r3($15) " " r3($16) " " r3($17) " " r3($18)
+    want = key " " r2($10) " " r2($13) " " r2($14) " " r3($15) " " r3($16) " " r3($17) " " r3($18) " " r3($19)
     if (printed[key] != want) print "table row \"" printed[key] "\" is not the CSV'"'"'s \"" want "\""
   }
   END {
@@ -86,7 +86,9 @@ problems=$(awk -F, -v table="$table" '
       block = f[1] ":" f[2] "x" f[3]; key = block " " f[7] " " f[8]
       refs[1] = block " " f[7] " manual"; refs[2] = block " " f[7] " pack"; refs[3] = block " sendrecv " f[8]
       refs[4] = block " " f[7] " contiguous"
-      for (k = 1; k <= 4; k++) {
+      cart = f[7] == "graph" ? "neighbor" : f[7] == "igraph" ? "ineighbor" : f[7] == "graph-init" ? "neighbor-init" : ""
+      refs[5] = block " " cart " " f[8]
+      for (k = 1; k <= 5; k++) {
         ratio = f[14 + k]
         if (ratio == "") continue
         ref = refs[k]

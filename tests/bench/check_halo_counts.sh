@@ -18,11 +18,11 @@ for f in "$counts" "$csv" "$output"; do [ -f "$f" ] || { echo "FAIL: no file $f"
 
 # Each block's heading: "# block RxC, ghost G: ... N timed steps per repetition after W untimed".
 while read -r block steps; do
-  in_csv=$(awk -F, -v b="$block" '$1 == 1 && $2 "x" $3 == b && $9 == "timed" { print $19; exit }' "$csv")
+  in_csv=$(awk -F, -v b="$block" '$1 == 1 && $2 "x" $3 == b && $9 == "timed" { print $20; exit }' "$csv")
   [ "$in_csv" = "$steps" ] || fail "block $block: the heading says $steps timed steps per repetition, the CSV $in_csv"
 done < <(sed -n 's/^# block \([0-9x]*\), ghost [0-9]*: .* \([0-9]*\) timed steps per repetition after [0-9]* untimed$/\1 \2/p' "$output" | sort -u)
 
-want=$(awk -F, '$1 + 0 > 0 && $9 == "timed" { n += $19 * $20 } END { print n + 0 }' "$csv")
+want=$(awk -F, '$1 + 0 > 0 && $9 == "timed" { n += $20 * $21 } END { print n + 0 }' "$csv")
 got=$(grep -c '^barrier$' "$counts")
 [ "$got" -eq "$want" ] || fail "$got barriers, where the CSV's timed cases, repetitions and steps make $want"
 [ "$want" -gt 0 ] || fail "no timed step in the CSV"
