@@ -159,7 +159,7 @@ void Plan::prepare(int k, bool sending) {
             t = {s.packed.data(), size, MPI_PACKED};
             break;
         }
-        case Staging::kLimit:
+        case Staging::kLimit:  // prepared above, rows and columns alike
         case Staging::kCopy:
             s.doubles.assign(static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols),
                              0);

@@ -72,12 +72,15 @@ Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int ra
 
 unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
                        int iteration, Topology t) {
+    Origin seen[kDirections];
+    for (int k = 0; k < kDirections; ++k) {
+        seen[k] = observed(block, l, g, rank, iteration, k);
+    }
     unsigned followed = 0;
     for (std::size_t r = 0; r < kRuleCount; ++r) {
         bool all = true;
         for (int k = 0; k < kDirections && all; ++k) {
-            const Origin seen = observed(block, l, g, rank, iteration, k);
-            all = fits(l, seen, landed(kRules[r].rule, t, g, rank, k));
+            all = fits(l, seen[k], landed(kRules[r].rule, t, g, rank, k));
         }
         followed |= all ? 1U << r : 0U;
     }

@@ -145,13 +145,12 @@ struct Neighbourhood {
     std::vector<MPI_Aint> sendDispls, receiveDispls;
     std::vector<MPI_Datatype> sendTypes, receiveTypes;
 
-    // An array of a list without entries (a graph with no edge, one rank
-    // alone on a grid that is not periodic) as a valid pointer, not null:
-    // Open MPI 4.1.4's persistent form refuses a null one (MPI_ERR_ARG).
-    template <typename T>
-    static const T* of(const std::vector<T>& entries) {
-        static const T none{};
-        return entries.empty() ? &none : entries.data();
+    // One of the three forms, f, called with these arguments on comm, then
+    // the form's own (a request, an info and a request).
+    template <typename Form, typename... Rest>
+    int call(Form f, MPI_Comm comm, Rest... rest) const {
+        return f(MPI_BOTTOM, of(sendCounts), of(sendDispls), of(sendTypes), MPI_BOTTOM,
+                 of(receiveCounts), of(receiveDispls), of(receiveTypes), comm, rest...);
     }
 
     Neighbourhood(const Plan& plan, const int (&phase)[2], const std::vector<int>& destinations,
@@ -166,6 +165,14 @@ struct Neighbourhood {
     }
 
 private:
+    // An array of a list without entries (a graph with no edge, one rank
+    // alone on a grid that is not periodic) as a valid pointer, not null:
+    // Open MPI 4.1.4's persistent form refuses a null one (MPI_ERR_ARG).
+    template <typename T>
+    static const T* of(const std::vector<T>& entries) {
+        static const T none{};
+        return entries.empty() ? &none : entries.data();
+    }
     static void add(const Transfer& t, bool moved, std::vector<int>& counts,
                     std::vector<MPI_Aint>& displs, std::vector<MPI_Datatype>& types) {
         counts.push_back(moved ? t.count : 0);
@@ -250,15 +257,10 @@ public:
         stageSends(c_, phaseDirections(p));
         if (nonblocking) {
             MPI_Request request;
-            MPI_Ineighbor_alltoallw(MPI_BOTTOM, Neighbourhood::of(n.sendCounts), Neighbourhood::of(n.sendDispls),
-                                    Neighbourhood::of(n.sendTypes), MPI_BOTTOM, Neighbourhood::of(n.receiveCounts),
-                                    Neighbourhood::of(n.receiveDispls), Neighbourhood::of(n.receiveTypes), on_.comm(),
-                                    &request);
+            n.call(MPI_Ineighbor_alltoallw, on_.comm(), &request);
             MPI_Wait(&request, MPI_STATUS_IGNORE);
         } else {
-            MPI_Neighbor_alltoallw(MPI_BOTTOM, Neighbourhood::of(n.sendCounts), Neighbourhood::of(n.sendDispls),
-                                   Neighbourhood::of(n.sendTypes), MPI_BOTTOM, Neighbourhood::of(n.receiveCounts),
-                                   Neighbourhood::of(n.receiveDispls), Neighbourhood::of(n.receiveTypes), on_.comm());
+            n.call(MPI_Neighbor_alltoallw, on_.comm());
         }
         finishReceives(c_, phaseDirections(p));
     }
@@ -287,10 +289,7 @@ public:
           rows_(on_.phase(c.plan, kRowPhase)) {
         for (int p = 0; p < 2; ++p) {
             const Neighbourhood& n = p == 0 ? columns_ : rows_;
-            A6_NEIGHBOR_ALLTOALLW_INIT(MPI_BOTTOM, Neighbourhood::of(n.sendCounts), Neighbourhood::of(n.sendDispls),
-                                       Neighbourhood::of(n.sendTypes), MPI_BOTTOM, Neighbourhood::of(n.receiveCounts),
-                                       Neighbourhood::of(n.receiveDispls), Neighbourhood::of(n.receiveTypes), on_.comm(),
-                                       MPI_INFO_NULL, &requests_[p]);
+            n.call(A6_NEIGHBOR_ALLTOALLW_INIT, on_.comm(), MPI_INFO_NULL, &requests_[p]);
         }
     }
     ~NeighborPersistent() override {

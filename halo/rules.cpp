@@ -13,15 +13,6 @@ const RuleEntry kRules[] = {
 };
 const std::size_t kRuleCount = sizeof kRules / sizeof kRules[0];
 
-const RuleEntry& ruleEntry(Rule rule) {
-    for (const RuleEntry& r : kRules) {
-        if (r.rule == rule) {
-            return r;
-        }
-    }
-    return kRules[0];
-}
-
 const char* topologyName(Topology t) { return t == Topology::kGraph ? "graph" : "cart"; }
 
 Rule standardRule(Topology t) { return t == Topology::kGraph ? Rule::kListOrder : Rule::kSwapped; }

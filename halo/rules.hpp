@@ -40,7 +40,6 @@ struct RuleEntry {
 
 extern const RuleEntry kRules[];
 extern const std::size_t kRuleCount;
-const RuleEntry& ruleEntry(Rule rule);
 Rule standardRule(Topology t);
 
 // Where a ghost's block came from: the rank that sent it and the direction

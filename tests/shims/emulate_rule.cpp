@@ -10,8 +10,8 @@
 // match in the order sent (list order) and received. A block larger than
 // the receive it meets is dropped, and a smaller one (the other phase's
 // empty block) leaves the receive as it was, as the libraries that follow
-// these rules do. The halo tests hold a6_halo_exchange
-// to naming the rule, and to failing exactly where the rule says.
+// these rules do. The halo tests hold a6_halo_exchange to naming the rule,
+// and to failing exactly where the rule says.
 #include <mpi.h>
 
 #include <cstdlib>
@@ -24,11 +24,13 @@ constexpr int kTag = 32001;
 
 std::vector<int> receiveOrder(int neighbours) {
     const char* rule = std::getenv("A6_EMULATE_RULE");
+    const bool listOrder = rule != nullptr && std::strcmp(rule, "list-order") == 0;
+    const bool reversed = rule != nullptr && std::strcmp(rule, "reversed") == 0;
     std::vector<int> order;
     for (int k = 0; k < neighbours; ++k) {
-        if (rule != nullptr && std::strcmp(rule, "list-order") == 0) {
+        if (listOrder) {
             order.push_back(k);
-        } else if (rule != nullptr && std::strcmp(rule, "reversed") == 0) {
+        } else if (reversed) {
             order.push_back(neighbours - 1 - k);
         } else {
             order.push_back((k ^ 1) < neighbours ? k ^ 1 : k);
