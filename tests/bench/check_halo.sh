@@ -124,8 +124,38 @@ problems=$(awk -F, -v closest="$closest" '
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # Over several runs: each case's smallest and largest median step are the
-# CSV's over the runs, and how far it moved follows from them.
+# CSV's over the runs, and how far it moved follows from them; each block's
+# case closest to the limit is agreed when every run's smallest x/limit is
+# the same case, its range theirs, else each run's is listed.
 if grep -q '^# over [0-9]* runs: ' "$output"; then
+  agreed=$(awk '/^# over [0-9]+ runs: / { on = 1; next }
+                on && /^# block / { block = $3; sub(/:$/, "", block) }
+                on && /^#   agreed closest to the limit: / { sub(/^#   agreed closest to the limit: /, ""); print block "|" $0 }' "$output")
+  problems=$(awk -F, -v agreed="$agreed" '
+    NR > 1 && $9 == "timed" && $8 != "contiguous" && $18 != "" {
+      key = $1 SUBSEP $2 "x" $3
+      if (!(key in best) || $18 < best[key]) { best[key] = $18; name[key] = $7 " " $8 }
+      if ($1 + 0 > runs) runs = $1 + 0
+    }
+    END {
+      n = split(agreed, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        split(lines[i], f, "|"); block = f[1]
+        same = 1; each = ""; lo = ""; hi = ""
+        for (r = 1; r <= runs; r++) {
+          key = r SUBSEP block
+          if (!(key in best)) { same = 0; each = each (r > 1 ? ", " : "") "none"; continue }
+          if (r > 1 && name[key] != name[1 SUBSEP block]) same = 0
+          each = each (r > 1 ? ", " : "") name[key] " " sprintf("%.2fx", best[key])
+          if (lo == "" || best[key] < lo) lo = best[key]
+          if (hi == "" || best[key] > hi) hi = best[key]
+        }
+        want = same ? name[1 SUBSEP block] ", " sprintf("%.2f", lo) " to " sprintf("%.2fx", hi) : "differs (" each ")"
+        if (f[2] != want) print block ": agreed closest \"" f[2] "\", the CSV'"'"'s \"" want "\""
+      }
+      if (n == 0) print "the runs name no case closest to the limit"
+    }' "$csv")
+  [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
   moved=$(awk '/^# over [0-9]+ runs: / { on = 1; next }
                on && /^# block / { block = $3; sub(/:$/, "", block) }
                on && /^# +[a-z-]+ +[a-z-]+ [0-9.]+ to [0-9.]+ \(/ { print block, $2, $3, $4, $6, $7 }' "$output")
