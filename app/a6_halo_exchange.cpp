@@ -42,9 +42,21 @@ void printList() {
         const Column& c = kColumns[i];
         std::cout << "  " << c.name << std::string(16 - std::strlen(c.name), ' ') << c.text << "\n";
     }
+    std::cout << "schemes:\n";
+    for (std::size_t k = 0; k < kSchemeCount; ++k) {
+        const Scheme* s = kSchemes[k];
+        std::cout << "  " << s->name << std::string(16 - std::strlen(s->name), ' ') << s->text
+                  << "\n";
+    }
     std::cout << "left out:\n";
     for (std::size_t i = 0; i < kModeCount; ++i) {
         const Mode& m = kModes[i];
+        for (std::size_t k = 0; k < kSchemeCount; ++k) {
+            const Scheme* s = kSchemes[k];
+            if (const char* why = leftOut(m, *s)) {
+                std::cout << "  " << m.name << " in the " << s->name << " scheme: " << why << "\n";
+            }
+        }
         for (std::size_t j = 0; j < kColumnCount; ++j) {
             const Column& c = kColumns[j];
             if (const char* why = leftOut(m, c)) {
@@ -63,7 +75,8 @@ int run(const Options& opt, int size) {
         MPI_Dims_create(size, 2, dims);
     }
     const Grid grid{{dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
-    const Layout layout{opt.block[0], opt.block[1], opt.ghost, kMargin};
+    const Layout layout{opt.block[0], opt.block[1], opt.ghost, kMargin,
+                        findScheme(opt.scheme.c_str())};
     if (static_cast<long>(layout.rows) * dims[0] > kMaxGlobal ||
         static_cast<long>(layout.cols) * dims[1] > kMaxGlobal) {
         if (rank == 0) {
@@ -98,7 +111,10 @@ int run(const Options& opt, int size) {
         std::cout << "# MPI library: " << a6::libraryVersion() << "\n"
                   << "# a6_halo_exchange: grid " << dims[0] << "x" << dims[1] << ", periodic "
                   << periods[0] << "," << periods[1] << ", block " << layout.rows << "x"
-                  << layout.cols << ", ghost " << layout.ghost << ", " << kCheckedIterations
+                  << layout.cols << ", ghost " << layout.ghost
+                  << (layout.scheme == &kByPhases ? std::string()
+                                                  : std::string(", scheme ") + layout.scheme->name)
+                  << ", " << kCheckedIterations
                   << " iterations per case" << std::endl;
         // What a neighbourhood collective placing its blocks by each rule
         // other than its topology's own would get wrong here: the fault
@@ -118,7 +134,7 @@ int run(const Options& opt, int size) {
     for (const Mode* mode : chosenModes(opt.modes)) {
         for (const Column* column : chosenColumns(opt.types)) {
             const std::string name = std::string(mode->name) + " " + column->name;
-            if (const char* why = notRun(*mode, *column)) {
+            if (const char* why = notRun(*mode, *column, *layout.scheme)) {
                 if (rank == 0) {
                     std::cout << "# " << name << ": " << why << std::endl;
                 }

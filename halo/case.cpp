@@ -24,6 +24,25 @@ std::vector<const Entry*> chosen(const std::vector<std::string>& names, const En
     return entries;
 }
 
+// The rank in direction k (a corner) from the library's own coordinates:
+// MPI_Cart_rank wraps a periodic dimension; beyond a non-periodic edge there
+// is no neighbour.
+int cornerNeighbour(MPI_Comm cart, int k) {
+    int dims[2];
+    int periods[2];
+    int coords[2];
+    MPI_Cart_get(cart, 2, dims, periods, coords);
+    for (int d = 0; d < 2; ++d) {
+        coords[d] += offset(k, d);
+        if ((coords[d] < 0 || coords[d] >= dims[d]) && periods[d] == 0) {
+            return MPI_PROC_NULL;
+        }
+    }
+    int rank = MPI_PROC_NULL;
+    MPI_Cart_rank(cart, coords, &rank);
+    return rank;
+}
+
 int rankIn(MPI_Comm comm) {
     int rank = 0;
     MPI_Comm_rank(comm, &rank);
@@ -40,10 +59,14 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
       rank_(rankIn(cart)),
       block_(layout.height(), layout.width()),
       plan_(column, layout, block_),
-      context_{cart, {}, plan_, block_} {
+      context_{cart, *layout.scheme, {}, plan_, block_} {
     fill(0);
     MPI_Cart_shift(cart, 0, 1, &context_.neighbours[kNorth], &context_.neighbours[kSouth]);
     MPI_Cart_shift(cart, 1, 1, &context_.neighbours[kWest], &context_.neighbours[kEast]);
+    for (int k = kFaces; k < kDirections; ++k) {
+        context_.neighbours[k] =
+            k < layout.scheme->directionCount ? cornerNeighbour(cart, k) : MPI_PROC_NULL;
+    }
     exchange_ = mode.make(context_, why_);
 }
 
@@ -92,11 +115,13 @@ std::string checkCase(const Mode& mode, const Column& column, const Layout& layo
     return rank == 0 ? wrong : "";
 }
 
-const char* notRun(const Mode& mode, const Column& column) {
+const char* notRun(const Mode& mode, const Column& column, const Scheme& scheme) {
     if (mode.missing != nullptr) {
         return mode.missing;
     }
-    return leftOut(mode, column) != nullptr ? "left out, see --list" : nullptr;
+    return leftOut(mode, column) != nullptr || leftOut(mode, scheme) != nullptr
+               ? "left out, see --list"
+               : nullptr;
 }
 
 std::vector<const Mode*> chosenModes(const std::vector<std::string>& names) {

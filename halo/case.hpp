@@ -69,8 +69,8 @@ std::string checkCase(const Mode& mode, const Column& column, const Layout& layo
 std::string agreedReport(const std::string& mine, MPI_Comm comm);
 
 // Why a pair is not run at all (the library lacks the mode, or the mode
-// cannot move the description), or nullptr.
-const char* notRun(const Mode& mode, const Column& column);
+// cannot move the description or run the scheme), or nullptr.
+const char* notRun(const Mode& mode, const Column& column, const Scheme& scheme = kByPhases);
 
 // The entries of those names, in the order given; every entry for none.
 std::vector<const Mode*> chosenModes(const std::vector<std::string>& names);

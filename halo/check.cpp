@@ -63,23 +63,26 @@ double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, in
     if (rowInterior && colInterior) {
         return interiorValue(iteration, globalRow(l, g, rank, row), globalCol(l, g, rank, col));
     }
-    if (rowInterior) {
-        // A ghost column, filled in the column phase from the neighbour's interior.
-        const int k = col < f ? kWest : kEast;
-        const int n = g.neighbour(rank, k);
-        if (n == kNoNeighbour) {
-            return sentinel(rank, row, col);
+    // A ghost cell holds what the neighbour's cell it mirrors held when the
+    // phase that filled it ran: the last phase of the scheme whose receive
+    // region holds it (by phases, a corner comes with the rows, from the
+    // neighbour's own ghost column).
+    const Scheme& s = *l.scheme;
+    for (int p = s.phaseCount - 1; p >= 0; --p) {
+        for (int k : directionsOf(s.phases[p])) {
+            const Region r = receiveRegion(l, k);
+            if (!inside(row, r.row, r.rows) || !inside(col, r.col, r.cols)) {
+                continue;
+            }
+            const int n = g.neighbour(rank, k);
+            if (n == kNoNeighbour) {
+                return sentinel(rank, row, col);
+            }
+            return expectedValue(l, g, n, iteration, row - offset(k, 0) * l.rows,
+                                 col - offset(k, 1) * l.cols);
         }
-        return expectedValue(l, g, n, iteration, row, col + (k == kWest ? l.cols : -l.cols));
     }
-    // A ghost row, corners included, filled in the row phase from whatever the
-    // neighbour's row holds then, its own ghost columns included.
-    const int k = row < f ? kNorth : kSouth;
-    const int n = g.neighbour(rank, k);
-    if (n == kNoNeighbour) {
-        return sentinel(rank, row, col);
-    }
-    return expectedValue(l, g, n, iteration, row + (k == kNorth ? l.rows : -l.rows), col);
+    return sentinel(rank, row, col);
 }
 
 std::string firstWrongCell(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,

@@ -106,7 +106,7 @@ const Column* findColumn(const char* name) {
 
 Plan::Plan(const Column& column, const Layout& layout, HPC::Matrix& block)
     : column_(column), layout_(layout), block_(block) {
-    for (int k = 0; k < kDirections; ++k) {
+    for (int k = 0; k < layout.scheme->directionCount; ++k) {
         sends_[k].region = sendRegion(layout, k);
         receives_[k].region = receiveRegion(layout, k);
         prepare(k, true);
@@ -131,8 +131,7 @@ void Plan::prepare(int k, bool sending) {
         t = {s.doubles.data(), s.count, s.type};
         return;
     }
-    const bool isRow = k == kNorth || k == kSouth;
-    if (isRow) {
+    if (isRow(k)) {
         // Rows: one contiguous run, or ghost runs a block's width apart.
         t.base = &block_(r.row, r.col);
         if (r.rows == 1) {
@@ -171,7 +170,7 @@ void Plan::prepare(int k, bool sending) {
 void Plan::beforeSend(int k) {
     Side& s = sends_[k];
     const Region& r = s.region;
-    if (k == kNorth || k == kSouth) {
+    if (isRow(k)) {
         return;
     }
     if (column_.staging == Staging::kPack) {
@@ -191,7 +190,7 @@ void Plan::beforeSend(int k) {
 void Plan::afterReceive(int k) {
     Side& s = receives_[k];
     const Region& r = s.region;
-    if (k == kNorth || k == kSouth) {
+    if (isRow(k)) {
         return;
     }
     if (column_.staging == Staging::kPack) {

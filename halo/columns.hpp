@@ -2,7 +2,8 @@
 // entry each, and the plan that turns one of them into what each MPI call of
 // an exchange moves. The north and south halos are rows: contiguous runs for
 // a ghost width of 1, a vector of ghost rows for more, whatever the column
-// description. Adding a description is adding an entry to kColumns; the
+// description. The corners the direct scheme sends apart, ghost rows of
+// ghost columns, are strided like the columns and take their description. Adding a description is adding an entry to kColumns; the
 // programs, the summary, the CSV and the plots take it from there. Named
 // elsewhere by hand: the delay shim's constructors
 // (tests/shims/halo_delay.cpp) and docs/halo.md.
@@ -81,6 +82,8 @@ private:
     void prepare(int k, bool sending);
     Transfer& transfer(int k, bool sending) { return sending ? send[k] : receive[k]; }
     Side& side(int k, bool sending) { return sending ? sends_[k] : receives_[k]; }
+    // Rows: regions that cross no column of ghosts.
+    static bool isRow(int k) { return offset(k, 1) == 0; }
 
     const Column& column_;
     const Layout layout_;

@@ -8,14 +8,40 @@ namespace halo {
 namespace {
 
 // The cell a ghost's block is read at, and the cell of the sender's region
-// it came from: the first one beside the interior (a row ghost's first
-// cells are the corners, which come from another rank).
+// it came from: the first one beside the interior, in each dimension the
+// direction does not cross (by phases, a row ghost's first cells are the
+// corners, which come from another rank).
 struct Cell {
     int row;
     int col;
 };
 Cell probe(const Layout& l, const Region& r, int k) {
-    return {r.row, k == kNorth || k == kSouth ? l.first() : r.col};
+    return {offset(k, 0) == 0 ? l.first() : r.row, offset(k, 1) == 0 ? l.first() : r.col};
+}
+
+bool sameShape(const Region& a, const Region& b) { return a.rows == b.rows && a.cols == b.cols; }
+long size(const Region& r) { return static_cast<long>(r.rows) * r.cols; }
+
+// How many cells of the ghost hold, in the order MPI fills a receive, the
+// values of the sender's region (where those are its interior's, which are
+// known).
+int agreeing(const HPC::Matrix& block, const Layout& l, const Grid& g, int iteration,
+             const Region& ghost, int sender, const Region& r) {
+    const int f = l.first();
+    int count = 0;
+    for (long e = 0; e < size(r); ++e) {
+        const int gi = ghost.row + static_cast<int>(e / ghost.cols);
+        const int gj = ghost.col + static_cast<int>(e % ghost.cols);
+        const int si = r.row + static_cast<int>(e / r.cols);
+        const int sj = r.col + static_cast<int>(e % r.cols);
+        if (si < f || si >= f + l.rows || sj < f || sj >= f + l.cols) {
+            continue;
+        }
+        const double due = interiorValue(iteration, g.coord(sender, 0) * l.rows + si - f,
+                                         g.coord(sender, 1) * l.cols + sj - f);
+        count += block(gi, gj) == due ? 1 : 0;
+    }
+    return count;
 }
 
 std::string said(const Origin& o) {
@@ -31,11 +57,24 @@ std::string said(const Origin& o) {
     return "what rank " + std::to_string(o.rank) + " sent towards " + offsetName(o.towards);
 }
 
-// Whether what a ghost holds is what a rule places there: an empty block
-// leaves the ghost with no block of this iteration in it.
-bool fits(const Layout& l, const Origin& seen, const Origin& placed) {
+// Whether what ghost k holds is what a rule places there: an empty block
+// leaves the ghost with no block of this iteration in it; a block larger
+// than the ghost is refused as truncated, which leaves it so or with the
+// block's start.
+bool fits(const Layout& l, int k, const Origin& seen, const Origin& placed) {
+    const bool kept = seen.rank == kNoNeighbour || seen.rank == kUnknownOrigin;
     if (placed.rank == kEmptyBlock) {
-        return seen.rank == kNoNeighbour || seen.rank == kUnknownOrigin;
+        return kept;
+    }
+    if (placed.rank >= 0 && size(sendRegion(l, placed.towards)) > size(receiveRegion(l, k))) {
+        if (kept) {
+            return true;
+        }
+        const Region a = sendRegion(l, seen.towards);
+        const Region b = sendRegion(l, placed.towards);
+        const Cell x = probe(l, a, seen.towards);
+        const Cell y = probe(l, b, placed.towards);
+        return seen.rank == placed.rank && x.row == y.row && x.col == y.col;
     }
     return seen.rank != kUnknownOrigin && sameBlock(l, seen, placed);
 }
@@ -58,13 +97,27 @@ Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int ra
     }
     const int sender = row / l.rows * g.dims[1] + col / l.cols;
     const Cell from{row % l.rows + l.first(), col % l.cols + l.first()};
-    // The sender's region of this ghost's phase that starts there, else any.
+    // The sender's regions that start there and fit the ghost (a larger
+    // block does not land: the library reports it truncated) are told apart
+    // by what arrived, in the order MPI fills a receive: the one whose
+    // values the ghost holds at most places, then the shortest (what lies
+    // beyond it did not come), then one of the ghost's shape.
+    const Region ghost = receiveRegion(l, k);
     int found = -1;
-    for (int t = 0; t < kDirections; ++t) {
-        const Cell c = probe(l, sendRegion(l, t), t);
-        if (c.row == from.row && c.col == from.col &&
-            (found < 0 || (t / 2 == k / 2 && found / 2 != k / 2))) {
+    int best = -1;
+    for (int t = 0; t < l.scheme->directionCount; ++t) {
+        const Region r = sendRegion(l, t);
+        const Cell c = probe(l, r, t);
+        if (c.row != from.row || c.col != from.col || size(r) > size(ghost)) {
+            continue;
+        }
+        const int score = agreeing(block, l, g, iteration, ghost, sender, r);
+        const Region f = found < 0 ? r : sendRegion(l, found);
+        if (found < 0 || score > best ||
+            (score == best && (size(r) < size(f) ||
+                               (size(r) == size(f) && sameShape(r, ghost) && !sameShape(f, ghost))))) {
             found = t;
+            best = score;
         }
     }
     return found < 0 ? Origin{kUnknownOrigin, -1} : Origin{sender, found};
@@ -72,15 +125,16 @@ Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int ra
 
 unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
                        int iteration, Topology t) {
+    const int count = l.scheme->directionCount;
     Origin seen[kDirections];
-    for (int k = 0; k < kDirections; ++k) {
+    for (int k = 0; k < count; ++k) {
         seen[k] = observed(block, l, g, rank, iteration, k);
     }
     unsigned followed = 0;
     for (std::size_t r = 0; r < kRuleCount; ++r) {
         bool all = true;
-        for (int k = 0; k < kDirections && all; ++k) {
-            all = fits(l, seen[k], landed(kRules[r].rule, t, g, rank, k));
+        for (int k = 0; k < count && all; ++k) {
+            all = fits(l, k, seen[k], landed(kRules[r].rule, t, g, rank, k, *l.scheme));
         }
         followed |= all ? 1U << r : 0U;
     }
@@ -89,11 +143,11 @@ unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g,
 
 std::string firstMisplaced(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
                            int iteration) {
-    for (int k = 0; k < kDirections; ++k) {
+    for (int k = 0; k < l.scheme->directionCount; ++k) {
         const Origin seen = observed(block, l, g, rank, iteration, k);
         // Both topologies' standard rules place every block alike.
-        const Origin due = landed(Rule::kSwapped, Topology::kCartesian, g, rank, k);
-        if (!fits(l, seen, due)) {
+        const Origin due = landed(Rule::kSwapped, Topology::kCartesian, g, rank, k, *l.scheme);
+        if (!fits(l, k, seen, due)) {
             return "rank " + std::to_string(rank) + "'s ghost towards " + offsetName(k) +
                    " holds " + said(seen) + ", due " + said(due);
         }

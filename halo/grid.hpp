@@ -14,7 +14,8 @@ struct Grid {
 
     int size() const { return dims[0] * dims[1]; }
     int coord(int rank, int dim) const { return dim == 0 ? rank / dims[1] : rank % dims[1]; }
-    // The rank in direction k of rank, or kNoNeighbour at a non-periodic edge.
+    // The rank in direction k of rank (schemes.hpp), or kNoNeighbour beyond a
+    // non-periodic edge.
     int neighbour(int rank, int k) const;
 };
 

@@ -18,30 +18,36 @@ constexpr double kRow = 1e6;
 
 }  // namespace
 
-const char* directionName(int k) {
-    static const char* const names[kDirections] = {"north", "south", "west", "east"};
-    return names[k];
-}
+namespace {
 
-Region sendRegion(const Layout& l, int k) {
+// The start and extent of a region in dimension d (whose interior has n
+// cells), per the layout's scheme.
+void span(const Layout& l, int k, int d, int n, bool sending, int& start, int& count) {
     const int f = l.first();
-    switch (k) {
-        case kWest: return {f, f, l.rows, l.ghost};
-        case kEast: return {f, f + l.cols - l.ghost, l.rows, l.ghost};
-        case kNorth: return {f, f - l.ghost, l.ghost, l.cols + 2 * l.ghost};
-        default: return {f + l.rows - l.ghost, f - l.ghost, l.ghost, l.cols + 2 * l.ghost};
+    const int o = offset(k, d);
+    if (o != 0) {
+        count = l.ghost;
+        start = o < 0 ? (sending ? f : f - l.ghost) : (sending ? f + n - l.ghost : f + n);
+    } else if (l.scheme->spansGhosts(k, d)) {
+        start = f - l.ghost;
+        count = n + 2 * l.ghost;
+    } else {
+        start = f;
+        count = n;
     }
 }
 
-Region receiveRegion(const Layout& l, int k) {
-    const int f = l.first();
-    switch (k) {
-        case kWest: return {f, f - l.ghost, l.rows, l.ghost};
-        case kEast: return {f, f + l.cols, l.rows, l.ghost};
-        case kNorth: return {f - l.ghost, f - l.ghost, l.ghost, l.cols + 2 * l.ghost};
-        default: return {f + l.rows, f - l.ghost, l.ghost, l.cols + 2 * l.ghost};
-    }
+Region region(const Layout& l, int k, bool sending) {
+    Region r{};
+    span(l, k, 0, l.rows, sending, r.row, r.rows);
+    span(l, k, 1, l.cols, sending, r.col, r.cols);
+    return r;
 }
+
+}  // namespace
+
+Region sendRegion(const Layout& l, int k) { return region(l, k, true); }
+Region receiveRegion(const Layout& l, int k) { return region(l, k, false); }
 
 double interiorValue(int iteration, int globalRow, int globalCol) {
     return (iteration + 1) * kIteration + globalRow * kRow + globalCol;

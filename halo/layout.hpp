@@ -1,9 +1,11 @@
 // One rank's block of the global matrix as a6_halo_exchange lays it out: the
 // interior (rows x cols of the global matrix), a ghost frame of width ghost
 // around it, and a guard margin of sentinels around that, all in one
-// row-major HPC::Matrix. The four directions, the regions each exchange
-// moves, and the values that name where a cell came from.
+// row-major HPC::Matrix. The regions an exchange moves, which its scheme
+// decides, and the values that name where a cell came from.
 #pragma once
+
+#include "schemes.hpp"
 
 namespace halo {
 
@@ -15,6 +17,7 @@ struct Layout {
     int cols;    // interior columns
     int ghost;   // width of the ghost frame
     int margin;  // width of the guard margin
+    const Scheme* scheme = &kByPhases;  // which regions move, in which phases
 
     int first() const { return ghost + margin; }  // index of the first interior row and column
     int height() const { return rows + 2 * first(); }
@@ -27,20 +30,6 @@ struct Layout {
 // own needs come on top.
 double bytesPerRank(const Layout& l);
 
-// Neighbours in the order the standard gives a Cartesian topology's
-// neighbourhood (MPI-4.1, section 8.6): dimension by dimension, negative
-// direction first. Dimension 0 runs over the grid's rows of ranks.
-enum Direction { kNorth = 0, kSouth = 1, kWest = 2, kEast = 3 };
-constexpr int kDirections = 4;
-constexpr Direction opposite(int k) { return static_cast<Direction>(k ^ 1); }
-const char* directionName(int k);
-
-// The exchange runs in two phases: the columns over the interior rows first,
-// then the rows over the whole width, ghost columns included, so that the
-// corners arrive with the rows.
-constexpr int kColumnPhase[2] = {kWest, kEast};
-constexpr int kRowPhase[2] = {kNorth, kSouth};
-
 // A rectangle of the block's matrix.
 struct Region {
     int row;
@@ -49,7 +38,11 @@ struct Region {
     int cols;
 };
 
-// What this rank sends towards direction k, and where what arrives from k lands.
+// What this rank sends towards direction k, and where what arrives from k
+// lands: in each dimension, the ghost-wide edge of the interior (sending) or
+// the ghost beyond it (receiving) where k crosses it, the interior's extent
+// where k does not, or the interior and both ghosts where an earlier phase
+// has filled them.
 Region sendRegion(const Layout& l, int k);
 Region receiveRegion(const Layout& l, int k);
 

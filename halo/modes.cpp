@@ -19,8 +19,8 @@ namespace {
 int tagTowards(int k) { return k; }
 int tagFrom(int k) { return opposite(k); }
 
-void stageSends(Context& c, const int (&phase)[2]) {
-    for (int k : phase) {
+void stageSends(Context& c, const Phase& phase) {
+    for (int k : directionsOf(phase)) {
         if (c.neighbours[k] != MPI_PROC_NULL) {
             c.plan.beforeSend(k);
         }
@@ -28,8 +28,8 @@ void stageSends(Context& c, const int (&phase)[2]) {
 }
 
 // Nothing arrives from MPI_PROC_NULL: that ghost keeps what it had.
-void finishReceives(Context& c, const int (&phase)[2]) {
-    for (int k : phase) {
+void finishReceives(Context& c, const Phase& phase) {
+    for (int k : directionsOf(phase)) {
         if (c.neighbours[k] != MPI_PROC_NULL) {
             c.plan.afterReceive(k);
         }
@@ -38,17 +38,20 @@ void finishReceives(Context& c, const int (&phase)[2]) {
 
 // The exchange as the standard defines the neighbourhood collectives on a
 // Cartesian topology (MPI-4.1, section 8.6.2): per dimension, a sendrecv
-// towards the positive neighbour from the negative one, then the other way.
+// towards the positive neighbour from the negative one, then the other way;
+// in the direct scheme the same per pair of opposite corners.
 class Sendrecv : public Exchange {
 public:
-    explicit Sendrecv(Context& c) : c_(c) {}
+    explicit Sendrecv(Context& c) : Exchange(c), c_(c) {}
     void phase(int p) override {
-        const int(&phase)[2] = phaseDirections(p);
+        const Phase& phase = c_.scheme.phases[p];
         stageSends(c_, phase);
-        const int negative = phase[0];
-        const int positive = phase[1];
-        move(positive, negative);
-        move(negative, positive);
+        for (int j = 0; j + 1 < phase.count; j += 2) {
+            const int negative = phase.directions[j];
+            const int positive = phase.directions[j + 1];
+            move(positive, negative);
+            move(negative, positive);
+        }
         finishReceives(c_, phase);
     }
 
@@ -65,18 +68,18 @@ private:
 
 class Nonblocking : public Exchange {
 public:
-    explicit Nonblocking(Context& c) : c_(c) {}
+    explicit Nonblocking(Context& c) : Exchange(c), c_(c) {}
     void phase(int p) override {
-        const int(&phase)[2] = phaseDirections(p);
+        const Phase& phase = c_.scheme.phases[p];
         stageSends(c_, phase);
-        MPI_Request requests[4];
+        MPI_Request requests[2 * kDirections];
         int n = 0;
-        for (int k : phase) {
+        for (int k : directionsOf(phase)) {
             const Transfer& r = c_.plan.receive[k];
             MPI_Irecv(r.base, r.count, r.type, c_.neighbours[k], tagFrom(k), c_.cart,
                       &requests[n++]);
         }
-        for (int k : phase) {
+        for (int k : directionsOf(phase)) {
             const Transfer& s = c_.plan.send[k];
             MPI_Isend(s.base, s.count, s.type, c_.neighbours[k], tagTowards(k), c_.cart,
                       &requests[n++]);
@@ -94,10 +97,10 @@ private:
 // was freed).
 class Persistent : public Exchange {
 public:
-    explicit Persistent(Context& c) : c_(c) {
-        for (int p = 0; p < 2; ++p) {
-            std::vector<MPI_Request>& requests = p == 0 ? columns_ : rows_;
-            for (int k : phaseDirections(p)) {
+    explicit Persistent(Context& c) : Exchange(c), c_(c) {
+        for (int p = 0; p < c_.scheme.phaseCount; ++p) {
+            std::vector<MPI_Request>& requests = requests_[p];
+            for (int k : directionsOf(c_.scheme.phases[p])) {
                 if (c_.neighbours[k] == MPI_PROC_NULL) {
                     continue;
                 }
@@ -113,27 +116,26 @@ public:
         }
     }
     ~Persistent() override {
-        for (auto* requests : {&columns_, &rows_}) {
-            for (MPI_Request& r : *requests) {
+        for (std::vector<MPI_Request>& requests : requests_) {
+            for (MPI_Request& r : requests) {
                 MPI_Request_free(&r);
             }
         }
     }
     void phase(int p) override {
-        std::vector<MPI_Request>& requests = p == 0 ? columns_ : rows_;
-        stageSends(c_, phaseDirections(p));
+        std::vector<MPI_Request>& requests = requests_[p];
+        stageSends(c_, c_.scheme.phases[p]);
         if (requests.empty()) {
-            return;  // no neighbour in this dimension
+            return;  // no neighbour in this phase
         }
         MPI_Startall(static_cast<int>(requests.size()), requests.data());
         MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE);
-        finishReceives(c_, phaseDirections(p));
+        finishReceives(c_, c_.scheme.phases[p]);
     }
 
 private:
     Context& c_;
-    std::vector<MPI_Request> columns_;
-    std::vector<MPI_Request> rows_;
+    std::vector<MPI_Request> requests_[2];  // per phase
 };
 
 // The arguments of MPI_Neighbor_alltoallw for one phase over a
@@ -153,9 +155,12 @@ struct Neighbourhood {
                  of(receiveCounts), of(receiveDispls), of(receiveTypes), comm, rest...);
     }
 
-    Neighbourhood(const Plan& plan, const int (&phase)[2], const std::vector<int>& destinations,
+    Neighbourhood(const Plan& plan, const Phase& phase, const std::vector<int>& destinations,
                   const std::vector<int>& sources) {
-        const auto inPhase = [&](int k) { return k == phase[0] || k == phase[1]; };
+        const auto inPhase = [&](int k) {
+            const auto d = directionsOf(phase);
+            return std::find(d.begin(), d.end(), k) != d.end();
+        };
         for (int k : destinations) {
             add(plan.send[k], inPhase(k), sendCounts, sendDispls, sendTypes);
         }
@@ -185,17 +190,21 @@ private:
 };
 
 // Where a neighbourhood collective runs: the Cartesian communicator, every
-// direction in the standard's order; or a distributed graph made from it
-// (MPI_Dist_graph_create_adjacent, no reordering) of the same neighbours,
-// the destinations in the directions' order and the sources as the opposite
-// ghosts, (+1, 0), (-1, 0), (0, +1), (0, -1), so that the graph's rule, the
-// k-th edge to a rank matching the k-th edge from it, places the blocks
-// where the Cartesian rule does (rules.hpp). A periodic dimension of 1 or 2
-// ranks makes duplicate edges; an edge to MPI_PROC_NULL is left out.
+// face in the standard's order; or a distributed graph made from it
+// (MPI_Dist_graph_create_adjacent, no reordering) of the scheme's
+// neighbours, the destinations in the directions' order (schemes.hpp) and
+// the sources as the opposite ghosts, (+1, 0), (-1, 0), (0, +1), (0, -1),
+// then in the direct scheme (+1, +1), (-1, -1), (+1, -1), (-1, +1), so that
+// the graph's rule, the k-th edge to a rank matching the k-th edge from it,
+// places the blocks where the Cartesian rule does (rules.hpp). A periodic
+// dimension of 1 or 2 ranks makes duplicate edges (on a 1 x 1 grid, the
+// direct scheme's eight edges all lead to the rank itself); an edge to
+// MPI_PROC_NULL is left out.
 class NeighbourLists {
 public:
     NeighbourLists(Context& c, Topology t) : comm_(c.cart) {
-        for (int k = 0; k < kDirections; ++k) {
+        const int count = t == Topology::kCartesian ? kFaces : c.scheme.directionCount;
+        for (int k = 0; k < count; ++k) {
             if (t == Topology::kCartesian) {
                 destinations_.push_back(k);
                 sources_.push_back(k);
@@ -231,8 +240,13 @@ public:
     NeighbourLists(const NeighbourLists&) = delete;
     NeighbourLists& operator=(const NeighbourLists&) = delete;
     MPI_Comm comm() const { return comm_; }
-    Neighbourhood phase(const Plan& plan, const int (&directions)[2]) const {
-        return Neighbourhood(plan, directions, destinations_, sources_);
+    // One Neighbourhood per phase of the scheme.
+    std::vector<Neighbourhood> phases(const Context& c) const {
+        std::vector<Neighbourhood> all;
+        for (int p = 0; p < c.scheme.phaseCount; ++p) {
+            all.emplace_back(c.plan, c.scheme.phases[p], destinations_, sources_);
+        }
+        return all;
     }
 
 private:
@@ -247,14 +261,10 @@ private:
 template <bool nonblocking, Topology topology>
 class Neighbor : public Exchange {
 public:
-    explicit Neighbor(Context& c)
-        : c_(c),
-          on_(c, topology),
-          columns_(on_.phase(c.plan, kColumnPhase)),
-          rows_(on_.phase(c.plan, kRowPhase)) {}
+    explicit Neighbor(Context& c) : Exchange(c), c_(c), on_(c, topology), phases_(on_.phases(c)) {}
     void phase(int p) override {
-        const Neighbourhood& n = p == 0 ? columns_ : rows_;
-        stageSends(c_, phaseDirections(p));
+        const Neighbourhood& n = phases_[static_cast<std::size_t>(p)];
+        stageSends(c_, c_.scheme.phases[p]);
         if (nonblocking) {
             MPI_Request request;
             n.call(MPI_Ineighbor_alltoallw, on_.comm(), &request);
@@ -262,14 +272,13 @@ public:
         } else {
             n.call(MPI_Neighbor_alltoallw, on_.comm());
         }
-        finishReceives(c_, phaseDirections(p));
+        finishReceives(c_, c_.scheme.phases[p]);
     }
 
 private:
     Context& c_;
     NeighbourLists on_;
-    Neighbourhood columns_;
-    Neighbourhood rows_;
+    std::vector<Neighbourhood> phases_;
 };
 
 #if MPI_VERSION >= 4
@@ -283,32 +292,29 @@ template <Topology topology>
 class NeighborPersistent : public Exchange {
 public:
     explicit NeighborPersistent(Context& c)
-        : c_(c),
-          on_(c, topology),
-          columns_(on_.phase(c.plan, kColumnPhase)),
-          rows_(on_.phase(c.plan, kRowPhase)) {
-        for (int p = 0; p < 2; ++p) {
-            const Neighbourhood& n = p == 0 ? columns_ : rows_;
-            n.call(A6_NEIGHBOR_ALLTOALLW_INIT, on_.comm(), MPI_INFO_NULL, &requests_[p]);
+        : Exchange(c), c_(c), on_(c, topology), phases_(on_.phases(c)) {
+        for (std::size_t p = 0; p < phases_.size(); ++p) {
+            phases_[p].call(A6_NEIGHBOR_ALLTOALLW_INIT, on_.comm(), MPI_INFO_NULL, &requests_[p]);
         }
     }
     ~NeighborPersistent() override {
         for (MPI_Request& r : requests_) {
-            MPI_Request_free(&r);
+            if (r != MPI_REQUEST_NULL) {
+                MPI_Request_free(&r);
+            }
         }
     }
     void phase(int p) override {
-        stageSends(c_, phaseDirections(p));
+        stageSends(c_, c_.scheme.phases[p]);
         MPI_Start(&requests_[p]);
         MPI_Wait(&requests_[p], MPI_STATUS_IGNORE);
-        finishReceives(c_, phaseDirections(p));
+        finishReceives(c_, c_.scheme.phases[p]);
     }
 
 private:
     Context& c_;
     NeighbourLists on_;
-    Neighbourhood columns_;
-    Neighbourhood rows_;
+    std::vector<Neighbourhood> phases_;
     MPI_Request requests_[2] = {MPI_REQUEST_NULL, MPI_REQUEST_NULL};
 };
 #endif
@@ -319,7 +325,8 @@ private:
 // rank's own receive region's offset and type.
 class Put : public Exchange {
 public:
-    Put(Context& c, MPI_Win window, bool fence) : c_(c), window_(window), fence_(fence) {
+    Put(Context& c, MPI_Win window, bool fence)
+        : Exchange(c), c_(c), window_(window), fence_(fence) {
         if (!fence_) {
             std::vector<int> ranks;
             for (int n : c_.neighbours) {
@@ -341,7 +348,7 @@ public:
     }
     void phase(int p) override {
         open();
-        for (int k : phaseDirections(p)) {
+        for (int k : directionsOf(c_.scheme.phases[p])) {
             if (c_.neighbours[k] == MPI_PROC_NULL) {
                 continue;
             }
@@ -425,37 +432,37 @@ constexpr Topology kGraph = Topology::kGraph;
 
 const Mode kModes[] = {
     {"sendrecv", "MPI_Sendrecv per dimension and direction, as the standard defines the exchange",
-     nullptr, false, kCart, make<Sendrecv>},
+     nullptr, false, kCart, false, make<Sendrecv>},
     {"isend", "MPI_Irecv and MPI_Isend per direction, MPI_Waitall", nullptr, false, kCart,
-     make<Nonblocking>},
+     false, make<Nonblocking>},
     {"persistent", "MPI_Recv_init and MPI_Send_init once per case, MPI_Startall, MPI_Waitall",
-     nullptr, false, kCart, make<Persistent>},
+     nullptr, false, kCart, false, make<Persistent>},
     {"neighbor", "MPI_Neighbor_alltoallw on the Cartesian communicator, one call per phase",
-     nullptr, false, kCart, make<Neighbor<false, kCart>>},
+     nullptr, false, kCart, true, make<Neighbor<false, kCart>>},
     {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false, kCart,
-     make<Neighbor<true, kCart>>},
+     true, make<Neighbor<true, kCart>>},
 #ifdef A6_NEIGHBOR_ALLTOALLW_INIT
     {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
-     kNoPersistentNeighbor, false, kCart, make<NeighborPersistent<kCart>>},
+     kNoPersistentNeighbor, false, kCart, true, make<NeighborPersistent<kCart>>},
 #else
     {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
-     kNoPersistentNeighbor, false, kCart, makeNothing},
+     kNoPersistentNeighbor, false, kCart, true, makeNothing},
 #endif
     {"graph", "MPI_Neighbor_alltoallw on a distributed graph of the same neighbours",
-     nullptr, false, kGraph, make<Neighbor<false, kGraph>>},
-    {"igraph", "MPI_Ineighbor_alltoallw on that graph and MPI_Wait", nullptr, false, kGraph,
+     nullptr, false, kGraph, false, make<Neighbor<false, kGraph>>},
+    {"igraph", "MPI_Ineighbor_alltoallw on that graph and MPI_Wait", nullptr, false, kGraph, false,
      make<Neighbor<true, kGraph>>},
 #ifdef A6_NEIGHBOR_ALLTOALLW_INIT
     {"graph-init", "the persistent MPI_Neighbor_alltoallw_init on that graph",
-     kNoPersistentNeighbor, false, kGraph, make<NeighborPersistent<kGraph>>},
+     kNoPersistentNeighbor, false, kGraph, false, make<NeighborPersistent<kGraph>>},
 #else
     {"graph-init", "the persistent MPI_Neighbor_alltoallw_init on that graph",
-     kNoPersistentNeighbor, false, kGraph, makeNothing},
+     kNoPersistentNeighbor, false, kGraph, false, makeNothing},
 #endif
     {"put-fence", "MPI_Put into the neighbours' window between two MPI_Win_fence", nullptr, true,
-     kCart, makePut<true>},
+     kCart, false, makePut<true>},
     {"put-pscw", "MPI_Put between MPI_Win_post/start and MPI_Win_complete/wait", nullptr, true,
-     kCart, makePut<false>},
+     kCart, false, makePut<false>},
 };
 const std::size_t kModeCount = sizeof kModes / sizeof kModes[0];
 
@@ -477,6 +484,14 @@ const char* leftOut(const Mode& mode, const Column& column) {
     if (mode.oneSided && column.staging != Staging::kNone) {
         return "a put moves described memory into the target's window; packed or copied "
                "columns would need the target to unpack them after the epoch";
+    }
+    return nullptr;
+}
+
+const char* leftOut(const Mode& mode, const Scheme& scheme) {
+    if (mode.facesOnly && scheme.directionCount > kFaces) {
+        return "a Cartesian topology's neighbours are its faces; the corners need a graph (the "
+               "graph modes)";
     }
     return nullptr;
 }

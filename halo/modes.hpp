@@ -20,11 +20,13 @@
 
 namespace halo {
 
-// What a mode works with: the Cartesian communicator, the neighbours as the
-// library's MPI_Cart_shift gives them (MPI_PROC_NULL at an edge), the plan
-// and the block.
+// What a mode works with: the Cartesian communicator, the scheme, the
+// neighbours as the library gives them (MPI_Cart_shift for the faces, the
+// coordinates for the corners; MPI_PROC_NULL beyond an edge and in every
+// direction the scheme does not move), the plan and the block.
 struct Context {
     MPI_Comm cart;
+    const Scheme& scheme;
     int neighbours[kDirections];
     Plan& plan;
     HPC::Matrix& block;
@@ -32,17 +34,22 @@ struct Context {
 
 class Exchange {
 public:
+    explicit Exchange(const Context& c) : phases_(c.scheme.phaseCount) {}
     virtual ~Exchange() = default;
-    // Phase 0 moves the columns (kColumnPhase), phase 1 the rows (kRowPhase),
-    // which need the columns' ghosts filled first.
+    // One phase of the scheme (schemes.hpp): by phases, phase 0 moves the
+    // columns, phase 1 the rows, which need the columns' ghosts filled
+    // first; direct, phase 0 moves everything.
     virtual void phase(int p) = 0;
+    int phases() const { return phases_; }
     void run() {
-        phase(0);
-        phase(1);
+        for (int p = 0; p < phases_; ++p) {
+            phase(p);
+        }
     }
-};
 
-inline const int (&phaseDirections(int p))[2] { return p == 0 ? kColumnPhase : kRowPhase; }
+private:
+    int phases_;
+};
 
 struct Mode {
     const char* name;
@@ -54,6 +61,9 @@ struct Mode {
     // blocks (rules.hpp); Cartesian for the point-to-point and one-sided
     // modes, whose tags place them as the Cartesian rule does.
     Topology topology;
+    // A neighbourhood collective on the Cartesian communicator, whose
+    // neighbours are the faces alone.
+    bool facesOnly;
     // The exchange of one case; on failure nullptr, with the library's words in why.
     std::unique_ptr<Exchange> (*make)(Context&, std::string& why);
 };
@@ -65,5 +75,7 @@ const Mode* findMode(const char* name);
 
 // Whether a mode can move a column description, and if not, why.
 const char* leftOut(const Mode& mode, const Column& column);
+// Whether a mode can run a scheme, and if not, why.
+const char* leftOut(const Mode& mode, const Scheme& scheme);
 
 }  // namespace halo

@@ -127,6 +127,14 @@ Parsed parseOptions(int argc, char** argv, int processes) {
     app.add_option("--block", block, "each rank's interior, RxC (default 5x7)")->type_name("RxC");
     app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
         ->check(CLI::Range(1, 1000000));
+    std::string schemes;
+    for (std::size_t k = 0; k < kSchemeCount; ++k) {
+        const Scheme* scheme = kSchemes[k];
+        schemes += (schemes.empty() ? "" : ", ") + std::string(scheme->name) + ": " + scheme->text;
+    }
+    app.add_option("--scheme", opt.scheme,
+                   "the order of the messages of one exchange (default phases); " + schemes)
+        ->check(CLI::IsMember({kByPhases.name, kDirect.name}));
     app.add_option("--modes", opt.modes, "comma-separated exchange modes (default all)")
         ->delimiter(',');
     app.add_option("--types", opt.types, "comma-separated column descriptions (default all)")

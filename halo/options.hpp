@@ -11,6 +11,7 @@ struct Options {
     bool periodic[2] = {true, true};
     int block[2] = {5, 7};
     int ghost = 1;
+    std::string scheme = "phases";
     std::vector<std::string> modes;  // empty: all
     std::vector<std::string> types;  // empty: all
     bool list = false;

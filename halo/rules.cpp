@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "modes.hpp"
 
 namespace halo {
 
@@ -38,30 +37,18 @@ std::vector<int> receiveOrder(Rule rule, int n) {
 // a Cartesian topology, the opposite one in a6_halo_exchange's graph lists.
 int ghostAt(Topology t, int position) { return t == Topology::kGraph ? opposite(position) : position; }
 
-bool inPhaseOf(int k, int towards) {
-    for (int p = 0; p < 2; ++p) {
-        const int(&phase)[2] = phaseDirections(p);
-        const bool hasK = phase[0] == k || phase[1] == k;
-        const bool hasTowards = phase[0] == towards || phase[1] == towards;
-        if (hasK) {
-            return hasTowards;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
-Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k) {
+Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k, const Scheme& s) {
     const int source = g.neighbour(rank, k);
     if (source == kNoNeighbour) {
         return {kNoNeighbour, -1};
     }
-    // The ghost each position of the receive list fills: every direction on
-    // a Cartesian topology, the graph's sources only where there is a
-    // neighbour (its lists have no MPI_PROC_NULL) ...
+    // The ghost each position of the receive list fills: every direction of
+    // the scheme on a Cartesian topology, the graph's sources only where
+    // there is a neighbour (its lists have no MPI_PROC_NULL) ...
     std::vector<int> ghosts;
-    for (int p = 0; p < kDirections; ++p) {
+    for (int p = 0; p < s.directionCount; ++p) {
         const int j = ghostAt(t, p);
         if (t == Topology::kCartesian || g.neighbour(rank, j) != kNoNeighbour) {
             ghosts.push_back(j);
@@ -78,12 +65,12 @@ Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k) {
     }
     // ... matches source's send to this rank in that position, in the
     // order of its destinations (the directions' own, on either topology).
-    for (int t = 0; t < kDirections; ++t) {
-        if (g.neighbour(source, t) == rank && position-- == 0) {
-            if (!inPhaseOf(k, t)) {
-                return {kEmptyBlock, t};
+    for (int d = 0; d < s.directionCount; ++d) {
+        if (g.neighbour(source, d) == rank && position-- == 0) {
+            if (s.phaseOf(k) != s.phaseOf(d)) {
+                return {kEmptyBlock, d};
             }
-            return {source, t};
+            return {source, d};
         }
     }
     return {kNoNeighbour, -1};
@@ -103,18 +90,14 @@ bool sameBlock(const Layout& l, const Origin& a, const Origin& b) {
 
 bool agreesWithStandard(Rule rule, Topology t, const Layout& l, const Grid& g) {
     for (int rank = 0; rank < g.size(); ++rank) {
-        for (int k = 0; k < kDirections; ++k) {
-            if (!sameBlock(l, landed(rule, t, g, rank, k), landed(standardRule(t), t, g, rank, k))) {
+        for (int k = 0; k < l.scheme->directionCount; ++k) {
+            if (!sameBlock(l, landed(rule, t, g, rank, k, *l.scheme),
+                           landed(standardRule(t), t, g, rank, k, *l.scheme))) {
                 return false;
             }
         }
     }
     return true;
-}
-
-const char* offsetName(int k) {
-    static const char* const names[kDirections] = {"(-1, 0)", "(+1, 0)", "(0, -1)", "(0, +1)"};
-    return names[k];
 }
 
 }  // namespace halo

@@ -15,9 +15,11 @@
 // (section 8.6: the k-th edge from a rank to another matches the k-th edge
 // of the other from it, in the order of the user's lists) it is list order;
 // a6_halo_exchange's graph (modes.cpp) lists its destinations as
-// (-1, 0), (+1, 0), (0, -1), (0, +1) and its sources as the opposite ghosts,
-// (+1, 0), (-1, 0), (0, +1), (0, -1), so that list order places every block
-// where the Cartesian rule does.
+// (-1, 0), (+1, 0), (0, -1), (0, +1) (then the corners, in the direct
+// scheme, schemes.hpp) and its sources as the opposite ghosts,
+// (+1, 0), (-1, 0), (0, +1), (0, -1), ..., so that list order places every
+// block where the Cartesian rule does. A rule runs over a scheme's whole
+// receive list: in the direct scheme, eight entries.
 #pragma once
 
 #include <cstddef>
@@ -54,9 +56,10 @@ struct Origin {
 };
 
 // The block that lands in ghost k of rank under rule on topology, in the
-// exchange's phase that fills ghost k: a neighbourhood collective over all
-// four directions, the other phase's with nothing in them.
-Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k);
+// scheme's phase that fills ghost k: a neighbourhood collective over all
+// the scheme's directions, the other phase's with nothing in them.
+Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k,
+              const Scheme& s = kByPhases);
 
 // Whether two origins name the same cells: the same rank's same region
 // (towards two directions, one region when the block is as narrow as the
@@ -65,8 +68,5 @@ bool sameBlock(const Layout& l, const Origin& a, const Origin& b);
 
 // Whether rule places every block of every rank where the standard's does.
 bool agreesWithStandard(Rule rule, Topology t, const Layout& l, const Grid& g);
-
-// "(-1, 0)", "(0, +1)": a direction as the offset of the neighbour there.
-const char* offsetName(int k);
 
 }  // namespace halo

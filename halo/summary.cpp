@@ -13,9 +13,12 @@ namespace {
 
 const char* const kCouldNotRun = "could not run: ";
 
-std::string gridText(const Grid& g) {
+std::string gridText(const Summary& s) {
+    const Grid& g = s.grid;
     return "grid " + std::to_string(g.dims[0]) + "x" + std::to_string(g.dims[1]) + " periodic " +
-           (g.periodic[0] ? "1" : "0") + "," + (g.periodic[1] ? "1" : "0");
+           (g.periodic[0] ? "1" : "0") + "," + (g.periodic[1] ? "1" : "0") +
+           (s.layout.scheme == &kByPhases ? "" : std::string(" by the ") + s.layout.scheme->name +
+                                                     " scheme");
 }
 
 // "a", "a and b", "a, b and c"
@@ -209,7 +212,7 @@ std::string verdictLine(const Summary& s) {
             any = any || c.verdict == Verdict::kExact;
         }
         return std::string(any ? "every case run was exact on this library" : "no case was run") +
-               ", " + gridText(s.grid);
+               ", " + gridText(s);
     }
     std::string text;
     if (!wrong.empty()) {
@@ -225,7 +228,7 @@ std::string verdictLine(const Summary& s) {
         text += (text.empty() ? "" : "; ") + std::string("could not run on this library: ") +
                 notRun + " (" + why + ")";
     }
-    return text + "; " + gridText(s.grid) + "; see docs/library-faults.md";
+    return text + "; " + gridText(s) + "; see docs/library-faults.md";
 }
 
 void writeReport(std::ostream& out, const Summary& s) {
@@ -237,7 +240,7 @@ void writeReport(std::ostream& out, const Summary& s) {
         << s.grid.dims[1] << "],\n  \"periodic\": [" << (s.grid.periodic[0] ? "true" : "false")
         << ", " << (s.grid.periodic[1] ? "true" : "false") << "],\n  \"block\": ["
         << s.layout.rows << ", " << s.layout.cols << "],\n  \"ghost\": " << s.layout.ghost
-        << ",\n  \"cases\": [";
+        << ",\n  \"scheme\": \"" << s.layout.scheme->name << "\",\n  \"cases\": [";
     int failed = 0;
     for (std::size_t k = 0; k < s.cases.size(); ++k) {
         const CaseVerdict& c = s.cases[k];

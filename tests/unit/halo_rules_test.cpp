@@ -6,6 +6,7 @@
 // rule says it differs, and be named by the diagnosis as that rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::vector<HPC::Matrix> exchangedBy(Rule rule, Topology t, const halo::Layout& 
         blocks.emplace_back(l.height(), l.width());
         halo::fill(blocks.back(), l, g, r, 0);
     }
-    for (int p = 0; p < 2; ++p) {
+    for (int p = 0; p < l.scheme->phaseCount; ++p) {
         std::vector<HPC::Matrix> before;
         for (const HPC::Matrix& b : blocks) {
             before.emplace_back(l.height(), l.width());
@@ -40,17 +41,22 @@ std::vector<HPC::Matrix> exchangedBy(Rule rule, Topology t, const halo::Layout& 
             }
         }
         for (int r = 0; r < g.size(); ++r) {
-            for (int k : halo::phaseDirections(p)) {
-                const halo::Origin o = halo::landed(rule, t, g, r, k);
+            for (int k : halo::directionsOf(l.scheme->phases[p])) {
+                const halo::Origin o = halo::landed(rule, t, g, r, k, *l.scheme);
                 if (o.rank < 0) {
                     continue;
                 }
+                // In the order MPI fills a receive: a smaller block fills
+                // the start of a larger ghost; a larger one is refused
+                // (truncated) and leaves it as it was.
                 const halo::Region from = halo::sendRegion(l, o.towards);
                 const halo::Region to = halo::receiveRegion(l, k);
-                for (int i = 0; i < to.rows; ++i) {
-                    for (int j = 0; j < to.cols; ++j) {
-                        blocks[r](to.row + i, to.col + j) = before[o.rank](from.row + i, from.col + j);
-                    }
+                if (from.rows * from.cols > to.rows * to.cols) {
+                    continue;
+                }
+                for (int e = 0; e < from.rows * from.cols; ++e) {
+                    blocks[r](to.row + e / to.cols, to.col + e % to.cols) =
+                        before[o.rank](from.row + e / from.cols, from.col + e % from.cols);
                 }
             }
         }
@@ -60,40 +66,60 @@ std::vector<HPC::Matrix> exchangedBy(Rule rule, Topology t, const halo::Layout& 
 
 // Whether each rule places every block as the standard does, in kRules'
 // order (swapped, list-order, reversed), on the Cartesian topology and on
-// the graph (whose lists leave out an edge to no neighbour).
+// the graph (whose lists leave out an edge to no neighbour), by phases and
+// in the direct scheme, whose lists have eight entries: there a rank can be
+// the neighbour in several pairs at once, and the reversed list, right by
+// phases wherever one dimension alone repeats a neighbour, is wrong (as a
+// 3-D grid with two such dimensions is by phases).
 struct Shape {
     const char* what;
     halo::Grid grid;
     bool cart[3];
     bool graph[3];
+    bool directCart[3];
+    bool directGraph[3];
 };
 
 const Shape kShapes[] = {
-    {"1x1 periodic", {{1, 1}, {true, true}}, {true, false, false}, {false, true, false}},
-    {"1x1 not periodic", {{1, 1}, {false, false}}, {true, true, true}, {true, true, true}},
-    {"1x2 periodic", {{1, 2}, {true, true}}, {true, false, true}, {false, true, false}},
-    {"2x1 periodic in rows only", {{2, 1}, {true, false}}, {true, false, true}, {false, true, false}},
-    {"2x2 periodic", {{2, 2}, {true, true}}, {true, false, true}, {false, true, false}},
+    {"1x1 periodic", {{1, 1}, {true, true}}, {true, false, false}, {false, true, false},
+     {true, false, false}, {false, true, false}},
+    {"1x1 not periodic", {{1, 1}, {false, false}}, {true, true, true}, {true, true, true},
+     {true, true, true}, {true, true, true}},
+    {"1x2 periodic", {{1, 2}, {true, true}}, {true, false, true}, {false, true, false},
+     {true, false, false}, {false, true, false}},
+    {"2x1 periodic in rows only", {{2, 1}, {true, false}}, {true, false, true}, {false, true, false},
+     {true, false, true}, {false, true, false}},
+    {"2x2 periodic", {{2, 2}, {true, true}}, {true, false, true}, {false, true, false},
+     {true, false, false}, {false, true, false}},
     // On the graph a rank at the edge lists three sources, and the pairs
     // swapped over three entries happen to put the two of the periodic
-    // dimension right.
-    {"2x2 periodic in columns only", {{2, 2}, {false, true}}, {true, false, true}, {true, true, false}},
-    {"2x2 not periodic", {{2, 2}, {false, false}}, {true, true, true}, {true, true, true}},
-    {"1x3 periodic", {{1, 3}, {true, true}}, {true, false, true}, {false, true, false}},
-    {"3x3 periodic", {{3, 3}, {true, true}}, {true, true, true}, {true, true, true}},
-    {"3x4 periodic", {{3, 4}, {true, true}}, {true, true, true}, {true, true, true}},
+    // dimension right (and over five, in the direct scheme).
+    {"2x2 periodic in columns only", {{2, 2}, {false, true}}, {true, false, true}, {true, true, false},
+     {true, false, false}, {true, true, false}},
+    {"2x2 not periodic", {{2, 2}, {false, false}}, {true, true, true}, {true, true, true},
+     {true, true, true}, {true, true, true}},
+    {"1x3 periodic", {{1, 3}, {true, true}}, {true, false, true}, {false, true, false},
+     {true, false, false}, {false, true, false}},
+    {"3x3 periodic", {{3, 3}, {true, true}}, {true, true, true}, {true, true, true},
+     {true, true, true}, {true, true, true}},
+    {"3x4 periodic", {{3, 4}, {true, true}}, {true, true, true}, {true, true, true},
+     {true, true, true}, {true, true, true}},
 };
 
 class Rules : public ::testing::TestWithParam<Shape> {};
 
 TEST_P(Rules, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
     const Shape& s = GetParam();
-    const halo::Layout l{5, 7, 2, halo::kMargin};
+    for (const halo::Scheme* scheme : {&halo::kByPhases, &halo::kDirect}) {
+    const halo::Layout l{5, 7, 2, halo::kMargin, scheme};
+    const bool direct = scheme == &halo::kDirect;
     for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {
-    const bool* right = t == Topology::kCartesian ? s.cart : s.graph;
+    const bool* right = t == Topology::kCartesian ? (direct ? s.directCart : s.cart)
+                                                  : (direct ? s.directGraph : s.graph);
     for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
         const Rule rule = halo::kRules[r].rule;
-        SCOPED_TRACE(std::string(halo::kRules[r].name) + " on " + halo::topologyName(t));
+        SCOPED_TRACE(std::string(halo::kRules[r].name) + " on " + halo::topologyName(t) + ", " +
+                     scheme->name);
         EXPECT_EQ(halo::agreesWithStandard(rule, t, l, s.grid), right[r]);
         const std::vector<HPC::Matrix> blocks = exchangedBy(rule, t, l, s.grid);
         bool exact = true;
@@ -123,6 +149,7 @@ TEST_P(Rules, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
         }
     }
     }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, Rules, ::testing::ValuesIn(kShapes), testcase::ByWhat());
@@ -136,7 +163,7 @@ TEST(Rules, OneProcessPeriodicReceivesInEachRulesOrder) {
     const std::vector<std::vector<int>> due = {{1, 0, 3, 2}, {0, 1, 2, 3}, {3, 2, 1, 0}};
     for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
         std::vector<int> towards;
-        for (int k = 0; k < halo::kDirections; ++k) {
+        for (int k = 0; k < halo::kFaces; ++k) {
             const halo::Origin o = halo::landed(halo::kRules[r].rule, Topology::kCartesian, g, 0, k);
             EXPECT_TRUE(o.rank == 0 || o.rank == halo::kEmptyBlock);
             towards.push_back(o.towards);
