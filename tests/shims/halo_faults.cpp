@@ -18,6 +18,12 @@
 //           the second iteration sends the first one's values
 //   unwaited one request of each MPI_Waitall of two or more never waited
 //           for (the last, an MPI_Isend in the isend mode)
+//   nocorner in the direct scheme, the corner sent towards the north-west
+//           never sent: MPI_Sendrecv moves none of its doubles
+//   mirror  the corners' neighbours found with the column offset's sign
+//           wrong: MPI_Cart_rank of a coordinate to one side gives the rank
+//           on the other, so each corner goes to the wrong diagonal
+//           neighbour
 // With A6_HALO_FAULT_AFTER=N, swap comes only after N calls of
 // MPI_Cart_shift over dimension 1: a fault that the first cases' check
 // cannot see, which shows only later, as in a benchmark's timed runs. With
@@ -46,8 +52,10 @@ bool planted(const char* fault) {
     return only == nullptr || std::atoi(only) == rank;
 }
 
-// The tag of what comes from the east (sent towards the west, direction 2).
+// The tag of what comes from the east (sent towards the west, direction 2),
+// and of what is sent towards the north-west corner (direction 4).
 constexpr int kFromEast = 2;
+constexpr int kTowardsNorthWest = 4;
 
 std::vector<std::pair<void*, int>> packed;  // where MPI_Pack has written before
 
@@ -79,6 +87,18 @@ int MPI_Cart_shift(MPI_Comm comm, int direction, int displacement, int* source, 
     return result;
 }
 
+int MPI_Cart_rank(MPI_Comm comm, const int coords[], int* rank) {
+    if (!planted("mirror")) {
+        return PMPI_Cart_rank(comm, coords, rank);
+    }
+    int me = 0;
+    int mine[2] = {0, 0};
+    PMPI_Comm_rank(comm, &me);
+    PMPI_Cart_coords(comm, me, 2, mine);
+    const int mirrored[2] = {coords[0], 2 * mine[1] - coords[1]};
+    return PMPI_Cart_rank(comm, mirrored, rank);
+}
+
 int MPI_Type_vector(int count, int length, int stride, MPI_Datatype old, MPI_Datatype* type) {
     if (!planted("off")) {
         return PMPI_Type_vector(count, length, stride, old, type);
@@ -101,6 +121,9 @@ int MPI_Sendrecv(const void* sendbuf, int sendcount, MPI_Datatype sendtype, int 
         return PMPI_Sendrecv(static_cast<const double*>(sendbuf) + 1, sendcount - 2, sendtype, dest,
                              sendtag, static_cast<double*>(recvbuf) + 1, recvcount - 2, recvtype,
                              source, recvtag, comm, status);
+    }
+    if (planted("nocorner") && sendtag == kTowardsNorthWest) {
+        sendcount = 0;
     }
     if (planted("inward") && recvtag == kFromEast && source != MPI_PROC_NULL) {
         recvbuf = static_cast<double*>(recvbuf) - 1;
