@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads a6_halo_exchange's JSON report (--report) as a script would, with jq,
 # and holds it to what the same run printed: the library line, the grid and
-# block of the header, one entry per case with the verdict its harness line
+# block and scheme of the header, one entry per case with the verdict its harness line
 # gave (and, for a wrong case, that line's first wrong cell), the left-out
 # cases, the failed count of the summary, the verdict line; and the table's
 # cell of every case agrees with the entry. With --wrong MODE DESCRIPTION
@@ -26,6 +26,8 @@ version=$(field .version)
 header=$(grep '^# a6_halo_exchange: grid ' "$output")
 shape=$(field '"grid \(.grid[0])x\(.grid[1]), periodic \(.periodic | map(if . then 1 else 0 end) | join(",")), block \(.block[0])x\(.block[1]), ghost \(.ghost)"')
 [[ "$header" == "# a6_halo_exchange: $shape,"* ]] || fail "'$shape' is not the header's '$header'"
+scheme=$(sed -n 's/^# a6_halo_exchange: .*, scheme \([a-z]*\), .*/\1/p' <<<"$header")
+[ "$(field .scheme)" = "${scheme:-phases}" ] || fail "scheme '$(field .scheme)' is not the header's '${scheme:-phases}'"
 [ "$(field .ranks)" = "$(field '.grid[0] * .grid[1]')" ] || fail "$(field .ranks) ranks on a $(field '.grid | join("x")') grid"
 
 # Every case the program named, in its order, against the report's entry:
