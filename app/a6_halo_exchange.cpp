@@ -70,31 +70,43 @@ void printList() {
 int run(const Options& opt, int size) {
     int rank = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
-    int dims[2] = {opt.grid[0], opt.grid[1]};
+    const int n = opt.dims;
+    int dims[kMaxDims] = {opt.grid[0], opt.grid[1], opt.grid[2]};
     if (dims[0] == 0) {
-        MPI_Dims_create(size, 2, dims);
+        MPI_Dims_create(size, n, dims);
     }
-    const Grid grid{{dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
-    const Layout layout{opt.block[0], opt.block[1], opt.ghost, kMargin,
-                        findScheme(opt.scheme.c_str())};
-    if (static_cast<long>(layout.rows) * dims[0] > kMaxGlobal ||
-        static_cast<long>(layout.cols) * dims[1] > kMaxGlobal) {
-        if (rank == 0) {
-            std::cerr << "a6_halo_exchange: the global matrix would have more than " << kMaxGlobal
-                      << " rows or columns, more than its values can name (see --help)"
-                      << std::endl;
+    Grid grid{{dims[0], dims[1], n == 3 ? dims[2] : 1},
+              {opt.periodic[0], opt.periodic[1], n == 3 && opt.periodic[2]},
+              n};
+    // A 3-D block is planes x rows x columns.
+    const Layout layout = n == 3 ? Layout{opt.block[1], opt.block[2], opt.ghost, kMargin,
+                                          findScheme(opt.scheme.c_str()), opt.block[0]}
+                                 : Layout{opt.block[0], opt.block[1], opt.ghost, kMargin,
+                                          findScheme(opt.scheme.c_str())};
+    for (int d = 0; d < n; ++d) {
+        if (static_cast<long>(layout.extent(d)) * dims[d] > maxGlobal(n)) {
+            if (rank == 0) {
+                std::cerr << "a6_halo_exchange: the global " << (n == 3 ? "array" : "matrix")
+                          << " would have more than " << maxGlobal(n) << " "
+                          << (n == 3 ? "cells along a dimension" : "rows or columns")
+                          << ", more than its values can name (see --help)" << std::endl;
+            }
+            return 2;
         }
-        return 2;
+    }
+    std::string shape;
+    std::string block;
+    for (int d = 0; d < n; ++d) {
+        shape += (d == 0 ? "" : "x") + std::to_string(dims[d]);
+        block += (d == 0 ? "" : "x") + std::to_string(layout.extent(d));
     }
     // Every rank's block against its memory before anything is allocated.
     const std::vector<a6::Placement> ranks = a6::gatherPlacements(MPI_COMM_WORLD);
     const std::string why =
         a6::refusal(bytesPerRank(layout), a6::ranksOnMachine(ranks, static_cast<std::size_t>(rank)),
                     a6::readMemoryFacts(), rank, ranks[static_cast<std::size_t>(rank)].host);
-    if (!a6::agreeOnRefusal(why.empty() ? "" : "a6_halo_exchange: block " +
-                                                   std::to_string(layout.rows) + "x" +
-                                                   std::to_string(layout.cols) + " refused: " +
-                                                   why + "; choose a smaller block",
+    if (!a6::agreeOnRefusal(why.empty() ? "" : "a6_halo_exchange: block " + block +
+                                                   " refused: " + why + "; choose a smaller block",
                             MPI_COMM_WORLD)) {
         return 2;
     }
@@ -103,15 +115,21 @@ int run(const Options& opt, int size) {
         return 2;
     }
     MPI_Comm cart;
-    const int periods[2] = {opt.periodic[0] ? 1 : 0, opt.periodic[1] ? 1 : 0};
-    MPI_Cart_create(MPI_COMM_WORLD, 2, dims, periods, 0, &cart);
+    int periods[kMaxDims] = {};
+    for (int d = 0; d < n; ++d) {
+        periods[d] = grid.periodic[d] ? 1 : 0;
+    }
+    MPI_Cart_create(MPI_COMM_WORLD, n, dims, periods, 0, &cart);
     Summary summary{a6::libraryVersion(), size, grid, layout, {}};
 
     if (rank == 0) {
+        std::string wraps;
+        for (int d = 0; d < n; ++d) {
+            wraps += (d == 0 ? "" : ",") + std::to_string(periods[d]);
+        }
         std::cout << "# MPI library: " << a6::libraryVersion() << "\n"
-                  << "# a6_halo_exchange: grid " << dims[0] << "x" << dims[1] << ", periodic "
-                  << periods[0] << "," << periods[1] << ", block " << layout.rows << "x"
-                  << layout.cols << ", ghost " << layout.ghost
+                  << "# a6_halo_exchange: grid " << shape << ", periodic " << wraps << ", block "
+                  << block << ", ghost " << layout.ghost
                   << (layout.scheme == &kByPhases ? std::string()
                                                   : std::string(", scheme ") + layout.scheme->name)
                   << ", " << kCheckedIterations

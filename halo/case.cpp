@@ -24,16 +24,16 @@ std::vector<const Entry*> chosen(const std::vector<std::string>& names, const En
     return entries;
 }
 
-// The rank in direction k (a corner) from the library's own coordinates:
-// MPI_Cart_rank wraps a periodic dimension; beyond a non-periodic edge there
-// is no neighbour.
-int cornerNeighbour(MPI_Comm cart, int k) {
-    int dims[2];
-    int periods[2];
-    int coords[2];
-    MPI_Cart_get(cart, 2, dims, periods, coords);
-    for (int d = 0; d < 2; ++d) {
-        coords[d] += offset(k, d);
+// The rank in direction k (an edge or a corner) from the library's own
+// coordinates: MPI_Cart_rank wraps a periodic dimension; beyond a
+// non-periodic edge there is no neighbour.
+int cornerNeighbour(MPI_Comm cart, int n, int k) {
+    int dims[kMaxDims];
+    int periods[kMaxDims];
+    int coords[kMaxDims];
+    MPI_Cart_get(cart, n, dims, periods, coords);
+    for (int d = 0; d < n; ++d) {
+        coords[d] += offset(n, k, d);
         if ((coords[d] < 0 || coords[d] >= dims[d]) && periods[d] == 0) {
             return MPI_PROC_NULL;
         }
@@ -56,16 +56,19 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
     : layout_(layout),
       grid_(grid),
       topology_(mode.topology),
+      byColumn_(column.byColumn),
       rank_(rankIn(cart)),
       block_(layout.height(), layout.width()),
       plan_(column, layout, block_),
-      context_{cart, *layout.scheme, {}, plan_, block_} {
+      context_{cart, layout.order(), {}, plan_, block_} {
     fill(0);
-    MPI_Cart_shift(cart, 0, 1, &context_.neighbours[kNorth], &context_.neighbours[kSouth]);
-    MPI_Cart_shift(cart, 1, 1, &context_.neighbours[kWest], &context_.neighbours[kEast]);
-    for (int k = kFaces; k < kDirections; ++k) {
+    const int n = layout.dims();
+    for (int d = 0; d < n; ++d) {
+        MPI_Cart_shift(cart, d, 1, &context_.neighbours[2 * d], &context_.neighbours[2 * d + 1]);
+    }
+    for (int k = faceCount(n); k < kDirections; ++k) {
         context_.neighbours[k] =
-            k < layout.scheme->directionCount ? cornerNeighbour(cart, k) : MPI_PROC_NULL;
+            k < layout.order().directionCount ? cornerNeighbour(cart, n, k) : MPI_PROC_NULL;
     }
     exchange_ = mode.make(context_, why_);
 }

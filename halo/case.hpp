@@ -37,17 +37,18 @@ public:
     }
     // What this rank's ghosts say of the rule the blocks were placed by.
     unsigned rulesFollowed(int iteration) const {
-        return halo::rulesFollowed(block_, layout_, grid_, rank_, iteration, topology_);
+        return halo::rulesFollowed(block_, layout_, grid_, rank_, iteration, topology_, byColumn_);
     }
     Topology topology() const { return topology_; }
     std::string firstMisplaced(int iteration) const {
-        return halo::firstMisplaced(block_, layout_, grid_, rank_, iteration);
+        return halo::firstMisplaced(block_, layout_, grid_, rank_, iteration, byColumn_);
     }
 
 private:
     const Layout layout_;
     const Grid grid_;
     const Topology topology_;
+    const bool byColumn_;
     int rank_ = 0;
     HPC::Matrix block_;
     Plan plan_;

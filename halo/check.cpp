@@ -6,107 +6,159 @@ namespace halo {
 
 namespace {
 
-int globalRow(const Layout& l, const Grid& g, int rank, int row) {
-    return g.coord(rank, 0) * l.rows + row - l.first();
-}
-int globalCol(const Layout& l, const Grid& g, int rank, int col) {
-    return g.coord(rank, 1) * l.cols + col - l.first();
+// The global coordinates of a rank's local cell.
+void globalOf(const Layout& l, const Grid& g, int rank, const int* local, int* global) {
+    for (int d = 0; d < l.dims(); ++d) {
+        global[d] = g.coord(rank, d) * l.extent(d) + local[d] - l.first();
+    }
 }
 
-bool inside(int index, int start, int count) { return index >= start && index < start + count; }
+bool within(int index, int start, int count) { return index >= start && index < start + count; }
 
-// "interior", "west ghost", "north-west corner", "guard margin".
-std::string place(const Layout& l, int row, int col) {
+// Where a cell lies along each dimension: -1 before the interior, 0 in it,
+// +1 after it; false when it lies in the guard margin.
+bool sides(const Layout& l, const int* c, int* side) {
     const int f = l.first();
-    const bool rowInterior = inside(row, f, l.rows);
-    const bool colInterior = inside(col, f, l.cols);
-    if (!inside(row, f - l.ghost, l.rows + 2 * l.ghost) ||
-        !inside(col, f - l.ghost, l.cols + 2 * l.ghost)) {
+    bool frame = true;
+    for (int d = 0; d < l.dims(); ++d) {
+        frame = frame && within(c[d], f - l.ghost, l.extent(d) + 2 * l.ghost);
+        side[d] = c[d] < f ? -1 : c[d] >= f + l.extent(d) ? 1 : 0;
+    }
+    return frame;
+}
+
+// "interior", "west ghost", "north-west corner", "guard margin"; in 3-D
+// "ghost towards (-1, 0, +1)".
+std::string place(const Layout& l, const int* c) {
+    int side[kMaxDims] = {};
+    if (!sides(l, c, side)) {
         return "guard margin";
     }
-    if (rowInterior && colInterior) {
+    bool interior = true;
+    for (int d = 0; d < l.dims(); ++d) {
+        interior = interior && side[d] == 0;
+    }
+    if (interior) {
         return "interior";
     }
-    const std::string ns = row < f ? "north" : "south";
-    const std::string we = col < f ? "west" : "east";
-    if (rowInterior) {
+    if (l.dims() == 3) {
+        std::string text = "ghost towards (";
+        for (int d = 0; d < 3; ++d) {
+            text += (d == 0 ? "" : ", ") +
+                    std::string(side[d] < 0 ? "-1" : side[d] > 0 ? "+1" : "0");
+        }
+        return text + ")";
+    }
+    const std::string ns = side[0] < 0 ? "north" : "south";
+    const std::string we = side[1] < 0 ? "west" : "east";
+    if (side[0] == 0) {
         return we + " ghost";
     }
-    if (colInterior) {
+    if (side[1] == 0) {
         return ns + " ghost";
     }
     return ns + "-" + we + " corner";
 }
 
-}  // namespace
-
-void fill(HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iteration) {
-    const int f = l.first();
-    for (int i = 0; i < l.height(); ++i) {
-        for (int j = 0; j < l.width(); ++j) {
-            block(i, j) =
-                inside(i, f, l.rows) && inside(j, f, l.cols)
-                    ? interiorValue(iteration, globalRow(l, g, rank, i), globalCol(l, g, rank, j))
-                    : sentinel(rank, i, j);
+// Every cell of the block, in row-major order.
+template <typename F>
+void forEachCell(const Layout& l, F f) {
+    Box all{{0, 0, 0}, {1, 1, 1}};
+    for (int d = 0; d < l.dims(); ++d) {
+        all.count[d] = l.total(d);
+    }
+    int c[kMaxDims] = {};
+    for (long e = 0; e < size(all); ++e) {
+        cellAt(all, e, c);
+        if (!f(c)) {
+            return;
         }
     }
 }
 
-double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, int row, int col) {
-    const int f = l.first();
-    const bool rowInterior = inside(row, f, l.rows);
-    const bool colInterior = inside(col, f, l.cols);
-    if (!inside(row, f - l.ghost, l.rows + 2 * l.ghost) ||
-        !inside(col, f - l.ghost, l.cols + 2 * l.ghost)) {
-        return sentinel(rank, row, col);
+}  // namespace
+
+void fill(HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iteration) {
+    forEachCell(l, [&](const int* c) {
+        int side[kMaxDims] = {};
+        bool interior = sides(l, c, side);
+        for (int d = 0; d < l.dims(); ++d) {
+            interior = interior && side[d] == 0;
+        }
+        int global[kMaxDims] = {};
+        globalOf(l, g, rank, c, global);
+        l.at(block, c) = interior ? interiorValue(l, iteration, global) : sentinel(l, rank, c);
+        return true;
+    });
+}
+
+double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, const int* c) {
+    int side[kMaxDims] = {};
+    if (!sides(l, c, side)) {
+        return sentinel(l, rank, c);
     }
-    if (rowInterior && colInterior) {
-        return interiorValue(iteration, globalRow(l, g, rank, row), globalCol(l, g, rank, col));
+    bool interior = true;
+    for (int d = 0; d < l.dims(); ++d) {
+        interior = interior && side[d] == 0;
+    }
+    if (interior) {
+        int global[kMaxDims] = {};
+        globalOf(l, g, rank, c, global);
+        return interiorValue(l, iteration, global);
     }
     // A ghost cell holds what the neighbour's cell it mirrors held when the
     // phase that filled it ran: the last phase of the scheme whose receive
-    // region holds it (by phases, a corner comes with the rows, from the
-    // neighbour's own ghost column).
-    const Scheme& s = *l.scheme;
-    for (int p = s.phaseCount - 1; p >= 0; --p) {
-        for (int k : directionsOf(s.phases[p])) {
-            const Region r = receiveRegion(l, k);
-            if (!inside(row, r.row, r.rows) || !inside(col, r.col, r.cols)) {
+    // region holds it (by phases, a corner comes with the last faces, from
+    // the neighbour's own ghosts).
+    const Order& o = l.order();
+    for (int p = o.phaseCount - 1; p >= 0; --p) {
+        for (int k : directionsOf(o.phases[p])) {
+            if (!inside(receiveRegion(l, k), c, l.dims())) {
                 continue;
             }
             const int n = g.neighbour(rank, k);
             if (n == kNoNeighbour) {
-                return sentinel(rank, row, col);
+                return sentinel(l, rank, c);
             }
-            return expectedValue(l, g, n, iteration, row - offset(k, 0) * l.rows,
-                                 col - offset(k, 1) * l.cols);
+            int there[kMaxDims] = {};
+            for (int d = 0; d < l.dims(); ++d) {
+                there[d] = c[d] - offset(l.dims(), k, d) * l.extent(d);
+            }
+            return expectedValue(l, g, n, iteration, there);
         }
     }
-    return sentinel(rank, row, col);
+    return sentinel(l, rank, c);
+}
+
+double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, int row, int col) {
+    const int c[2] = {row, col};
+    return expectedValue(l, g, rank, iteration, c);
 }
 
 std::string firstWrongCell(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
                            int iteration) {
-    for (int i = 0; i < l.height(); ++i) {
-        for (int j = 0; j < l.width(); ++j) {
-            const double want = expectedValue(l, g, rank, iteration, i, j);
-            const double got = block(i, j);
-            if (got == want) {
-                continue;
-            }
-            char wantText[96];
-            char gotText[96];
-            std::ostringstream out;
-            out.precision(17);
-            out << "iteration " << iteration << ": rank " << rank << ", " << place(l, i, j)
-                << ", local (" << i << ", " << j << "), global (" << globalRow(l, g, rank, i)
-                << ", " << globalCol(l, g, rank, j) << "): expected " << want << " ("
-                << describeValue(want, wantText, sizeof wantText) << "), actual " << got << " ("
-                << describeValue(got, gotText, sizeof gotText) << ")";
-            return out.str();
+    std::string found;
+    forEachCell(l, [&](const int* c) {
+        const double want = expectedValue(l, g, rank, iteration, c);
+        const double got = l.at(block, c);
+        if (got == want) {
+            return true;
         }
-    }
-    return "";
+        int global[kMaxDims] = {};
+        globalOf(l, g, rank, c, global);
+        char wantText[96];
+        char gotText[96];
+        std::ostringstream out;
+        out.precision(17);
+        out << "iteration " << iteration << ": rank " << rank << ", " << place(l, c) << ", local "
+            << coordinates(c, l.dims()) << ", global " << coordinates(global, l.dims())
+            << ": expected " << want << " (" << describeValue(l, want, wantText, sizeof wantText)
+            << "), actual " << got << " (" << describeValue(l, got, gotText, sizeof gotText)
+            << ")";
+        found = out.str();
+        return false;
+    });
+    return found;
 }
 
 }  // namespace halo

@@ -18,6 +18,9 @@ namespace halo {
 // sentinels.
 void fill(HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iteration);
 
+// What cell c (the layout's coordinates) of rank must hold; the 2-D form on
+// a row and column.
+double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, const int* c);
 double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, int row, int col);
 
 // The first wrong cell in row-major order, said in one line: rank, where in

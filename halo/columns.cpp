@@ -11,51 +11,83 @@ MPI_Datatype committed(MPI_Datatype type) {
     return type;
 }
 
-// A region of columns: r.rows rows of r.cols doubles, the block's width apart.
+// The strides of the matrix along each dimension of a box, in doubles.
+MPI_Aint planeStride(const Layout& l) { return static_cast<MPI_Aint>(l.total(1)) * l.width(); }
 
-MPI_Datatype vectorColumns(const Layout& l, const Region& r, int& count) {
-    count = 1;
-    MPI_Datatype type;
-    MPI_Type_vector(r.rows, r.cols, l.width(), MPI_DOUBLE, &type);
-    return committed(type);
-}
+// A region: in 2-D r.count[0] rows of r.count[1] doubles, the block's width
+// apart; in 3-D r.count[0] planes of such rows (r.count[1] of r.count[2]),
+// a plane apart.
 
-MPI_Datatype hvectorColumns(const Layout& l, const Region& r, int& count) {
+MPI_Datatype vectorColumns(const Layout& l, const Box& r, int& count) {
     count = 1;
-    MPI_Datatype type;
-    MPI_Type_create_hvector(
-        r.rows, r.cols, static_cast<MPI_Aint>(l.width()) * static_cast<MPI_Aint>(sizeof(double)),
-        MPI_DOUBLE, &type);
-    return committed(type);
-}
-
-MPI_Datatype subarrayColumns(const Layout& l, const Region& r, int& count) {
-    count = 1;
-    const int sizes[2] = {l.height(), l.width()};
-    const int subsizes[2] = {r.rows, r.cols};
-    const int starts[2] = {r.row, r.col};
-    MPI_Datatype type;
-    MPI_Type_create_subarray(2, sizes, subsizes, starts, MPI_ORDER_C, MPI_DOUBLE, &type);
-    return committed(type);
-}
-
-MPI_Datatype indexedBlockColumns(const Layout& l, const Region& r, int& count) {
-    count = 1;
-    std::vector<int> displacements(static_cast<std::size_t>(r.rows));
-    for (int i = 0; i < r.rows; ++i) {
-        displacements[static_cast<std::size_t>(i)] = i * l.width();
+    const int last = l.dims() - 1;
+    MPI_Datatype rows;
+    MPI_Type_vector(r.count[last - 1], r.count[last], l.width(), MPI_DOUBLE, &rows);
+    if (l.dims() == 2) {
+        return committed(rows);
     }
     MPI_Datatype type;
-    MPI_Type_create_indexed_block(r.rows, r.cols, displacements.data(), MPI_DOUBLE, &type);
+    MPI_Type_create_hvector(r.count[0], 1, planeStride(l) * static_cast<MPI_Aint>(sizeof(double)),
+                            rows, &type);
+    MPI_Type_free(&rows);
     return committed(type);
 }
 
-// One column, resized to one double's extent, so that count = the ghost
-// width of them are the neighbouring columns.
-MPI_Datatype resizedColumn(const Layout& l, const Region& r, int& count) {
-    count = r.cols;
-    MPI_Datatype column;
-    MPI_Type_vector(r.rows, 1, l.width(), MPI_DOUBLE, &column);
+MPI_Datatype hvectorColumns(const Layout& l, const Box& r, int& count) {
+    count = 1;
+    const int last = l.dims() - 1;
+    MPI_Datatype rows;
+    MPI_Type_create_hvector(
+        r.count[last - 1], r.count[last],
+        static_cast<MPI_Aint>(l.width()) * static_cast<MPI_Aint>(sizeof(double)), MPI_DOUBLE, &rows);
+    if (l.dims() == 2) {
+        return committed(rows);
+    }
+    MPI_Datatype type;
+    MPI_Type_create_hvector(r.count[0], 1, planeStride(l) * static_cast<MPI_Aint>(sizeof(double)),
+                            rows, &type);
+    MPI_Type_free(&rows);
+    return committed(type);
+}
+
+MPI_Datatype subarrayColumns(const Layout& l, const Box& r, int& count) {
+    count = 1;
+    int sizes[kMaxDims];
+    for (int d = 0; d < l.dims(); ++d) {
+        sizes[d] = l.total(d);
+    }
+    MPI_Datatype type;
+    MPI_Type_create_subarray(l.dims(), sizes, r.count, r.start, MPI_ORDER_C, MPI_DOUBLE, &type);
+    return committed(type);
+}
+
+MPI_Datatype indexedBlockColumns(const Layout& l, const Box& r, int& count) {
+    count = 1;
+    const int last = l.dims() - 1;
+    const int planes = l.dims() == 3 ? r.count[0] : 1;
+    const int rows = r.count[last - 1];
+    std::vector<int> displacements;
+    for (int p = 0; p < planes; ++p) {
+        for (int i = 0; i < rows; ++i) {
+            displacements.push_back(static_cast<int>(p * planeStride(l)) + i * l.width());
+        }
+    }
+    MPI_Datatype type;
+    MPI_Type_create_indexed_block(static_cast<int>(displacements.size()), r.count[last],
+                                  displacements.data(), MPI_DOUBLE, &type);
+    return committed(type);
+}
+
+// One column (in 3-D, the column of every plane), resized to one double's
+// extent, so that count = the region's width of them are the neighbouring
+// columns.
+MPI_Datatype resizedColumn(const Layout& l, const Box& r, int& count) {
+    const int last = l.dims() - 1;
+    count = r.count[last];
+    Box one = r;
+    one.count[last] = 1;
+    int unused = 0;
+    MPI_Datatype column = vectorColumns(l, one, unused);
     MPI_Datatype type;
     MPI_Type_create_resized(column, 0, static_cast<MPI_Aint>(sizeof(double)), &type);
     MPI_Type_free(&column);
@@ -63,10 +95,10 @@ MPI_Datatype resizedColumn(const Layout& l, const Region& r, int& count) {
 }
 
 // The whole region as one contiguous run, for the lower bound's buffers.
-MPI_Datatype contiguousRegion(const Layout&, const Region& r, int& count) {
+MPI_Datatype contiguousRegion(const Layout&, const Box& r, int& count) {
     count = 1;
     MPI_Datatype type;
-    MPI_Type_contiguous(r.rows * r.cols, MPI_DOUBLE, &type);
+    MPI_Type_contiguous(static_cast<int>(size(r)), MPI_DOUBLE, &type);
     return committed(type);
 }
 
@@ -86,7 +118,7 @@ const Column kColumns[] = {
     {"indexed-block", "MPI_Type_create_indexed_block, one displacement per row",
      indexedBlockColumns, false, Staging::kNone},
     {"resized", "one column as a vector resized to one double's extent, sent ghost times",
-     resizedColumn, false, Staging::kNone},
+     resizedColumn, false, Staging::kNone, true},
     {"pack", "MPI_Pack of the vector into a contiguous buffer, sent as MPI_PACKED, MPI_Unpack",
      vectorColumns, false, Staging::kPack},
     {"manual", "a copy loop into contiguous doubles and out of them", nullptr, false,
@@ -106,7 +138,7 @@ const Column* findColumn(const char* name) {
 
 Plan::Plan(const Column& column, const Layout& layout, HPC::Matrix& block)
     : column_(column), layout_(layout), block_(block) {
-    for (int k = 0; k < layout.scheme->directionCount; ++k) {
+    for (int k = 0; k < layout.order().directionCount; ++k) {
         sends_[k].region = sendRegion(layout, k);
         receives_[k].region = receiveRegion(layout, k);
         prepare(k, true);
@@ -120,22 +152,32 @@ Plan::~Plan() {
     }
 }
 
+bool movedAsRows(const Layout& l, int k) {
+    if (l.dims() == 2) {
+        return offset(2, k, 1) == 0;
+    }
+    const Box r = sendRegion(l, k);
+    return r.count[0] == 1 && r.count[1] == 1;
+}
+
 void Plan::prepare(int k, bool sending) {
     Side& s = side(k, sending);
     Transfer& t = transfer(k, sending);
-    const Region& r = s.region;
+    const Box& r = s.region;
+    const std::size_t cells = static_cast<std::size_t>(size(r));
     if (column_.staging == Staging::kLimit) {
         s.type = column_.describe(layout_, r, s.count);
         owned_.push_back(s.type);
-        s.doubles.assign(static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols), 0);
+        s.doubles.assign(cells, 0);
         t = {s.doubles.data(), s.count, s.type};
         return;
     }
+    double* start = &layout_.at(block_, r.start);
     if (isRow(k)) {
         // Rows: one contiguous run, or ghost runs a block's width apart.
-        t.base = &block_(r.row, r.col);
-        if (r.rows == 1) {
-            t.count = r.cols;
+        t.base = start;
+        if (r.count[0] == 1 || layout_.dims() == 3) {
+            t.count = static_cast<int>(cells);
             t.type = MPI_DOUBLE;
         } else {
             t.count = 1;
@@ -148,61 +190,55 @@ void Plan::prepare(int k, bool sending) {
         s.type = column_.describe(layout_, r, s.count);
         owned_.push_back(s.type);
     }
-    double* start = column_.fromBase ? &block_(0, 0) : &block_(r.row, r.col);
     switch (column_.staging) {
-        case Staging::kNone: t = {start, s.count, s.type}; break;
+        case Staging::kNone: t = {column_.fromBase ? &block_(0, 0) : start, s.count, s.type}; break;
         case Staging::kPack: {
-            int size = 0;
-            MPI_Pack_size(s.count, s.type, MPI_COMM_WORLD, &size);
-            s.packed.assign(static_cast<std::size_t>(size), 0);
-            t = {s.packed.data(), size, MPI_PACKED};
+            int bytes = 0;
+            MPI_Pack_size(s.count, s.type, MPI_COMM_WORLD, &bytes);
+            s.packed.assign(static_cast<std::size_t>(bytes), 0);
+            t = {s.packed.data(), bytes, MPI_PACKED};
             break;
         }
         case Staging::kLimit:  // prepared above, rows and columns alike
         case Staging::kCopy:
-            s.doubles.assign(static_cast<std::size_t>(r.rows) * static_cast<std::size_t>(r.cols),
-                             0);
-            t = {s.doubles.data(), r.rows * r.cols, MPI_DOUBLE};
+            s.doubles.assign(cells, 0);
+            t = {s.doubles.data(), static_cast<int>(cells), MPI_DOUBLE};
             break;
     }
 }
 
 void Plan::beforeSend(int k) {
     Side& s = sends_[k];
-    const Region& r = s.region;
     if (isRow(k)) {
         return;
     }
     if (column_.staging == Staging::kPack) {
         int position = 0;
-        MPI_Pack(&block_(r.row, r.col), s.count, s.type, s.packed.data(),
+        MPI_Pack(&layout_.at(block_, s.region.start), s.count, s.type, s.packed.data(),
                  static_cast<int>(s.packed.size()), &position, MPI_COMM_WORLD);
     } else if (column_.staging == Staging::kCopy) {
-        std::size_t n = 0;
-        for (int i = 0; i < r.rows; ++i) {
-            for (int j = 0; j < r.cols; ++j) {
-                s.doubles[n++] = block_(r.row + i, r.col + j);
-            }
+        int c[kMaxDims];
+        for (long e = 0; e < size(s.region); ++e) {
+            cellAt(s.region, e, c);
+            s.doubles[static_cast<std::size_t>(e)] = layout_.at(block_, c);
         }
     }
 }
 
 void Plan::afterReceive(int k) {
     Side& s = receives_[k];
-    const Region& r = s.region;
     if (isRow(k)) {
         return;
     }
     if (column_.staging == Staging::kPack) {
         int position = 0;
         MPI_Unpack(s.packed.data(), static_cast<int>(s.packed.size()), &position,
-                   &block_(r.row, r.col), s.count, s.type, MPI_COMM_WORLD);
+                   &layout_.at(block_, s.region.start), s.count, s.type, MPI_COMM_WORLD);
     } else if (column_.staging == Staging::kCopy) {
-        std::size_t n = 0;
-        for (int i = 0; i < r.rows; ++i) {
-            for (int j = 0; j < r.cols; ++j) {
-                block_(r.row + i, r.col + j) = s.doubles[n++];
-            }
+        int c[kMaxDims];
+        for (long e = 0; e < size(s.region); ++e) {
+            cellAt(s.region, e, c);
+            layout_.at(block_, c) = s.doubles[static_cast<std::size_t>(e)];
         }
     }
 }

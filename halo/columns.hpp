@@ -3,7 +3,10 @@
 // an exchange moves. The north and south halos are rows: contiguous runs for
 // a ghost width of 1, a vector of ghost rows for more, whatever the column
 // description. The corners the direct scheme sends apart, ghost rows of
-// ghost columns, are strided like the columns and take their description. Adding a description is adding an entry to kColumns; the
+// ghost columns, are strided like the columns and take their description.
+// In 3-D every region takes the description (a face of planes is a vector
+// of rows, the others two-level strided, edges and corners strided again),
+// but one that is a single run in memory, a plain count of doubles. Adding a description is adding an entry to kColumns; the
 // programs, the summary, the CSV and the plots take it from there. Named
 // elsewhere by hand: the delay shim's constructors
 // (tests/shims/halo_delay.cpp) and docs/halo.md.
@@ -29,10 +32,19 @@ struct Column {
     // The type and count that move one region of columns, created and
     // committed; nullptr for a manual copy. The type addresses the region
     // from its first element, or from the block's first one when fromBase.
-    MPI_Datatype (*describe)(const Layout&, const Region&, int& count);
+    MPI_Datatype (*describe)(const Layout&, const Box&, int& count);
     bool fromBase;
     Staging staging;  // packed or copied through a contiguous buffer first
+    // Its type runs over a region column by column (a type per column,
+    // count of them), not row by row: the order a mismatched block fills
+    // a receive in.
+    bool byColumn = false;
 };
+
+// Whether the region towards k moves as a plain run of doubles or a vector
+// of rows, whatever the description: in 2-D the rows (regions that cross no
+// column of ghosts); in 3-D a region that is one run in memory.
+bool movedAsRows(const Layout& l, int k);
 
 extern const Column kColumns[];
 extern const std::size_t kColumnCount;
@@ -73,7 +85,7 @@ public:
 
 private:
     struct Side {
-        Region region;
+        Box region;
         MPI_Datatype type = MPI_DATATYPE_NULL;  // the region's own type, for pack
         int count = 0;
         std::vector<double> doubles;  // copy staging
@@ -82,8 +94,7 @@ private:
     void prepare(int k, bool sending);
     Transfer& transfer(int k, bool sending) { return sending ? send[k] : receive[k]; }
     Side& side(int k, bool sending) { return sending ? sends_[k] : receives_[k]; }
-    // Rows: regions that cross no column of ghosts.
-    static bool isRow(int k) { return offset(k, 1) == 0; }
+    bool isRow(int k) const { return movedAsRows(layout_, k); }
 
     const Column& column_;
     const Layout layout_;

@@ -1,5 +1,7 @@
 #include "diagnosis.hpp"
 
+#include "columns.hpp"
+
 #include <sstream>
 #include <vector>
 
@@ -12,39 +14,75 @@ namespace {
 // direction does not cross (by phases, a row ghost's first cells are the
 // corners, which come from another rank).
 struct Cell {
-    int row;
-    int col;
+    int c[kMaxDims];
+    bool operator==(const Cell& o) const {
+        return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2];
+    }
 };
-Cell probe(const Layout& l, const Region& r, int k) {
-    return {offset(k, 0) == 0 ? l.first() : r.row, offset(k, 1) == 0 ? l.first() : r.col};
+Cell probe(const Layout& l, const Box& r, int k) {
+    Cell p{{0, 0, 0}};
+    for (int d = 0; d < l.dims(); ++d) {
+        p.c[d] = offset(l.dims(), k, d) == 0 ? l.first() : r.start[d];
+    }
+    return p;
 }
 
-bool sameShape(const Region& a, const Region& b) { return a.rows == b.rows && a.cols == b.cols; }
-long size(const Region& r) { return static_cast<long>(r.rows) * r.cols; }
+bool sameShape(const Box& a, const Box& b) {
+    return a.count[0] == b.count[0] && a.count[1] == b.count[1] && a.count[2] == b.count[2];
+}
 
-// How many cells of the ghost hold, in the order MPI fills a receive, the
-// values of the sender's region (where those are its interior's, which are
-// known).
-int agreeing(const HPC::Matrix& block, const Layout& l, const Grid& g, int iteration,
-             const Region& ghost, int sender, const Region& r) {
-    const int f = l.first();
+bool interior(const Layout& l, const int* c) {
+    for (int d = 0; d < l.dims(); ++d) {
+        if (c[d] < l.first() || c[d] >= l.first() + l.extent(d)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The e-th cell of a region in the order its type runs over it: row by row,
+// or column by column (each column's rows, plane by plane).
+void cellInOrder(const Layout& l, const Box& b, long e, bool byColumn, int* c) {
+    if (!byColumn) {
+        cellAt(b, e, c);
+        return;
+    }
+    const int last = l.dims() - 1;
+    Box column = b;
+    column.count[last] = 1;
+    cellAt(column, e % size(column), c);
+    c[last] = b.start[last] + static_cast<int>(e / size(column));
+}
+
+// How many cells of ghost k hold, in the order MPI fills a receive, the
+// values of the sender's region towards t (where those are its interior's,
+// which are known); each side's type runs over its region row by row, or,
+// when byColumn and the description moves it, column by column.
+int agreeing(const HPC::Matrix& block, const Layout& l, const Grid& g, int iteration, int k,
+             int sender, int t, bool byColumn) {
+    const Box ghost = receiveRegion(l, k);
+    const Box r = sendRegion(l, t);
+    const bool ghostByColumn = byColumn && !movedAsRows(l, k);
+    const bool sentByColumn = byColumn && !movedAsRows(l, t);
     int count = 0;
+    int gc[kMaxDims];
+    int sc[kMaxDims];
     for (long e = 0; e < size(r); ++e) {
-        const int gi = ghost.row + static_cast<int>(e / ghost.cols);
-        const int gj = ghost.col + static_cast<int>(e % ghost.cols);
-        const int si = r.row + static_cast<int>(e / r.cols);
-        const int sj = r.col + static_cast<int>(e % r.cols);
-        if (si < f || si >= f + l.rows || sj < f || sj >= f + l.cols) {
+        cellInOrder(l, ghost, e, ghostByColumn, gc);
+        cellInOrder(l, r, e, sentByColumn, sc);
+        if (!interior(l, sc)) {
             continue;
         }
-        const double due = interiorValue(iteration, g.coord(sender, 0) * l.rows + si - f,
-                                         g.coord(sender, 1) * l.cols + sj - f);
-        count += block(gi, gj) == due ? 1 : 0;
+        int global[kMaxDims] = {};
+        for (int d = 0; d < l.dims(); ++d) {
+            global[d] = g.coord(sender, d) * l.extent(d) + sc[d] - l.first();
+        }
+        count += l.at(block, gc) == interiorValue(l, iteration, global) ? 1 : 0;
     }
     return count;
 }
 
-std::string said(const Origin& o) {
+std::string said(const Origin& o, int dims) {
     if (o.rank == kNoNeighbour) {
         return "nothing (it kept its sentinel)";
     }
@@ -54,7 +92,7 @@ std::string said(const Origin& o) {
     if (o.rank == kUnknownOrigin) {
         return "no block of this iteration";
     }
-    return "what rank " + std::to_string(o.rank) + " sent towards " + offsetName(o.towards);
+    return "what rank " + std::to_string(o.rank) + " sent towards " + offsetName(dims, o.towards);
 }
 
 // Whether what ghost k holds is what a rule places there: an empty block
@@ -70,11 +108,9 @@ bool fits(const Layout& l, int k, const Origin& seen, const Origin& placed) {
         if (kept) {
             return true;
         }
-        const Region a = sendRegion(l, seen.towards);
-        const Region b = sendRegion(l, placed.towards);
-        const Cell x = probe(l, a, seen.towards);
-        const Cell y = probe(l, b, placed.towards);
-        return seen.rank == placed.rank && x.row == y.row && x.col == y.col;
+        const Cell x = probe(l, sendRegion(l, seen.towards), seen.towards);
+        const Cell y = probe(l, sendRegion(l, placed.towards), placed.towards);
+        return seen.rank == placed.rank && x == y;
     }
     return seen.rank != kUnknownOrigin && sameBlock(l, seen, placed);
 }
@@ -82,37 +118,42 @@ bool fits(const Layout& l, int k, const Origin& seen, const Origin& placed) {
 }  // namespace
 
 Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iteration,
-                int k) {
-    const Cell at = probe(l, receiveRegion(l, k), k);
-    const double value = block(at.row, at.col);
-    if (value == sentinel(rank, at.row, at.col)) {
+                int k, bool byColumn) {
+    const Box ghost = receiveRegion(l, k);
+    const Cell at = probe(l, ghost, k);
+    const double value = l.at(block, at.c);
+    if (value == sentinel(l, rank, at.c)) {
         return {kNoNeighbour, -1};
     }
     int it = 0;
-    int row = 0;
-    int col = 0;
-    if (!decodeInterior(value, it, row, col) || it != iteration || row >= g.dims[0] * l.rows ||
-        col >= g.dims[1] * l.cols) {
+    int global[kMaxDims] = {};
+    if (!decodeInterior(l, value, it, global) || it != iteration) {
         return {kUnknownOrigin, -1};
     }
-    const int sender = row / l.rows * g.dims[1] + col / l.cols;
-    const Cell from{row % l.rows + l.first(), col % l.cols + l.first()};
+    int coords[kMaxDims] = {};
+    Cell from{{0, 0, 0}};
+    for (int d = 0; d < l.dims(); ++d) {
+        if (global[d] >= g.dims[d] * l.extent(d)) {
+            return {kUnknownOrigin, -1};
+        }
+        coords[d] = global[d] / l.extent(d);
+        from.c[d] = global[d] % l.extent(d) + l.first();
+    }
+    const int sender = g.rankAt(coords);
     // The sender's regions that start there and fit the ghost (a larger
     // block does not land: the library reports it truncated) are told apart
     // by what arrived, in the order MPI fills a receive: the one whose
     // values the ghost holds at most places, then the shortest (what lies
     // beyond it did not come), then one of the ghost's shape.
-    const Region ghost = receiveRegion(l, k);
     int found = -1;
     int best = -1;
-    for (int t = 0; t < l.scheme->directionCount; ++t) {
-        const Region r = sendRegion(l, t);
-        const Cell c = probe(l, r, t);
-        if (c.row != from.row || c.col != from.col || size(r) > size(ghost)) {
+    for (int t = 0; t < l.order().directionCount; ++t) {
+        const Box r = sendRegion(l, t);
+        if (!(probe(l, r, t) == from) || size(r) > size(ghost)) {
             continue;
         }
-        const int score = agreeing(block, l, g, iteration, ghost, sender, r);
-        const Region f = found < 0 ? r : sendRegion(l, found);
+        const int score = agreeing(block, l, g, iteration, k, sender, t, byColumn);
+        const Box f = found < 0 ? r : sendRegion(l, found);
         if (found < 0 || score > best ||
             (score == best && (size(r) < size(f) ||
                                (size(r) == size(f) && sameShape(r, ghost) && !sameShape(f, ghost))))) {
@@ -124,17 +165,17 @@ Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int ra
 }
 
 unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
-                       int iteration, Topology t) {
-    const int count = l.scheme->directionCount;
+                       int iteration, Topology t, bool byColumn) {
+    const int count = l.order().directionCount;
     Origin seen[kDirections];
     for (int k = 0; k < count; ++k) {
-        seen[k] = observed(block, l, g, rank, iteration, k);
+        seen[k] = observed(block, l, g, rank, iteration, k, byColumn);
     }
     unsigned followed = 0;
     for (std::size_t r = 0; r < kRuleCount; ++r) {
         bool all = true;
         for (int k = 0; k < count && all; ++k) {
-            all = fits(l, k, seen[k], landed(kRules[r].rule, t, g, rank, k, *l.scheme));
+            all = fits(l, k, seen[k], landed(kRules[r].rule, t, g, rank, k, l.order()));
         }
         followed |= all ? 1U << r : 0U;
     }
@@ -142,14 +183,14 @@ unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g,
 }
 
 std::string firstMisplaced(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
-                           int iteration) {
-    for (int k = 0; k < l.scheme->directionCount; ++k) {
-        const Origin seen = observed(block, l, g, rank, iteration, k);
+                           int iteration, bool byColumn) {
+    for (int k = 0; k < l.order().directionCount; ++k) {
+        const Origin seen = observed(block, l, g, rank, iteration, k, byColumn);
         // Both topologies' standard rules place every block alike.
-        const Origin due = landed(Rule::kSwapped, Topology::kCartesian, g, rank, k, *l.scheme);
+        const Origin due = landed(Rule::kSwapped, Topology::kCartesian, g, rank, k, l.order());
         if (!fits(l, k, seen, due)) {
-            return "rank " + std::to_string(rank) + "'s ghost towards " + offsetName(k) +
-                   " holds " + said(seen) + ", due " + said(due);
+            return "rank " + std::to_string(rank) + "'s ghost towards " + offsetName(l.dims(), k) +
+                   " holds " + said(seen, l.dims()) + ", due " + said(due, l.dims());
         }
     }
     return "";

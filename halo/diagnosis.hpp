@@ -19,20 +19,22 @@ namespace halo {
 constexpr int kUnknownOrigin = -2;
 
 // What ghost k of rank holds after an exchange of iteration's values, read
-// from its first cell beside the interior.
+// from its first cell beside the interior. byColumn: the case's description
+// runs over its regions column by column (Column::byColumn), the order in
+// which a block of another shape fills a ghost.
 Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iteration,
-                int k);
+                int k, bool byColumn = false);
 
 // Bit r set when every ghost of rank holds what kRules[r] places there on
 // topology t.
 unsigned rulesFollowed(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
-                       int iteration, Topology t);
+                       int iteration, Topology t, bool byColumn = false);
 
 // The first ghost of rank whose block is not the standard's, in one line:
 // "rank 0's ghost towards (0, -1) holds what rank 1 sent towards (0, -1),
 // due what rank 1 sent towards (0, +1)"; empty when every one is.
 std::string firstMisplaced(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
-                           int iteration);
+                           int iteration, bool byColumn = false);
 
 // From the rules every rank follows on topology t (the bits of
 // rulesFollowed, agreed over the ranks) and the first misplaced block of

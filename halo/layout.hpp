@@ -1,16 +1,20 @@
-// One rank's block of the global matrix as a6_halo_exchange lays it out: the
-// interior (rows x cols of the global matrix), a ghost frame of width ghost
-// around it, and a guard margin of sentinels around that, all in one
-// row-major HPC::Matrix. The regions an exchange moves, which its scheme
-// decides, and the values that name where a cell came from.
+// One rank's block of the global array as a6_halo_exchange lays it out: the
+// interior (rows x cols in 2-D, planes x rows x cols in 3-D), a ghost frame
+// of width ghost around it, and a guard margin of sentinels around that,
+// all in one row-major HPC::Matrix (a 3-D block's planes one after another,
+// each its rows). The one mapping from a cell's coordinates to the matrix,
+// the boxes an exchange moves, which its scheme decides, and the values
+// that name where a cell came from.
 #pragma once
 
+#include <string>
+
+#include "matrix/matrix.hpp"
 #include "schemes.hpp"
 
 namespace halo {
 
-constexpr int kMargin = 2;           // the guard margin's width
-constexpr long kMaxGlobal = 999999;  // global rows and columns the values can name
+constexpr int kMargin = 2;  // the guard margin's width
 
 struct Layout {
     int rows;    // interior rows
@@ -18,11 +22,38 @@ struct Layout {
     int ghost;   // width of the ghost frame
     int margin;  // width of the guard margin
     const Scheme* scheme = &kByPhases;  // which regions move, in which phases
+    int planes = 0;                     // 3-D when more than 0: interior planes
 
-    int first() const { return ghost + margin; }  // index of the first interior row and column
-    int height() const { return rows + 2 * first(); }
+    int dims() const { return planes > 0 ? 3 : 2; }
+    // Interior cells along dimension d (the last is the columns).
+    int extent(int d) const { return dims() == 3 ? (d == 0 ? planes : d == 1 ? rows : cols) : (d == 0 ? rows : cols); }
+    int first() const { return ghost + margin; }  // index of the first interior cell, every dimension
+    int total(int d) const { return extent(d) + 2 * first(); }
+    int height() const { return (dims() == 3 ? total(0) : 1) * (rows + 2 * first()); }  // the matrix's rows
     int width() const { return cols + 2 * first(); }  // the leading dimension
+    const Order& order() const { return orderOf(*scheme, dims()); }
+
+    // The one mapping: where cell c (dims() coordinates) lies in the matrix.
+    int matrixRow(const int* c) const { return dims() == 3 ? c[0] * total(1) + c[1] : c[0]; }
+    int matrixCol(const int* c) const { return c[dims() - 1]; }
+    double& at(HPC::Matrix& m, const int* c) const { return m(matrixRow(c), matrixCol(c)); }
+    double at(const HPC::Matrix& m, const int* c) const { return m(matrixRow(c), matrixCol(c)); }
 };
+
+// The global cells a value can name along each dimension, and iterations.
+long maxGlobal(int dims);
+
+// A box of cells: its first cell and its extent, per dimension; a dimension
+// the layout does not have has extent 1.
+struct Box {
+    int start[kMaxDims];
+    int count[kMaxDims];
+};
+long size(const Box& b);
+// The e-th cell of the box in row-major order (the order MPI fills a
+// receive), into c.
+void cellAt(const Box& b, long e, int* c);
+bool inside(const Box& b, const int* c, int dims);
 
 // What one rank allocates for a case on this layout: the block with its
 // ghost frame and guard margin, and the staging buffers of pack and copy (a
@@ -30,34 +61,33 @@ struct Layout {
 // own needs come on top.
 double bytesPerRank(const Layout& l);
 
-// A rectangle of the block's matrix.
-struct Region {
-    int row;
-    int col;
-    int rows;
-    int cols;
-};
-
 // What this rank sends towards direction k, and where what arrives from k
 // lands: in each dimension, the ghost-wide edge of the interior (sending) or
 // the ghost beyond it (receiving) where k crosses it, the interior's extent
 // where k does not, or the interior and both ghosts where an earlier phase
 // has filled them.
-Region sendRegion(const Layout& l, int k);
-Region receiveRegion(const Layout& l, int k);
+Box sendRegion(const Layout& l, int k);
+Box receiveRegion(const Layout& l, int k);
 
-// Interior values encode the iteration and the global row and column; the
+// Interior values encode the iteration and the global position; the
 // sentinels of ghosts and margins, negative, the rank and local position, so
 // a cell that was never written differs from another rank's forwarded one.
+double interiorValue(const Layout& l, int iteration, const int* global);
+double sentinel(const Layout& l, int rank, const int* local);
+// The same on 2-D coordinates.
 double interiorValue(int iteration, int globalRow, int globalCol);
 double sentinel(int rank, int row, int col);
 
 // What a value says of itself: "global (r, c) of iteration i", "rank r's
-// sentinel at local (i, j)", or the bare number.
-const char* describeValue(double value, char* text, int size);
+// sentinel at local (i, j)" (three coordinates in 3-D), or the bare number.
+const char* describeValue(const Layout& l, double value, char* text, int size);
+const char* describeValue(double value, char* text, int size);  // 2-D
 
 // The iteration and global position an interior value names; false for
 // anything else.
-bool decodeInterior(double value, int& iteration, int& globalRow, int& globalCol);
+bool decodeInterior(const Layout& l, double value, int& iteration, int* global);
+
+// "(i, j)" or "(i, j, k)".
+std::string coordinates(const int* c, int dims);
 
 }  // namespace halo

@@ -44,7 +44,7 @@ class Sendrecv : public Exchange {
 public:
     explicit Sendrecv(Context& c) : Exchange(c), c_(c) {}
     void phase(int p) override {
-        const Phase& phase = c_.scheme.phases[p];
+        const Phase& phase = c_.order.phases[p];
         stageSends(c_, phase);
         for (int j = 0; j + 1 < phase.count; j += 2) {
             const int negative = phase.directions[j];
@@ -70,7 +70,7 @@ class Nonblocking : public Exchange {
 public:
     explicit Nonblocking(Context& c) : Exchange(c), c_(c) {}
     void phase(int p) override {
-        const Phase& phase = c_.scheme.phases[p];
+        const Phase& phase = c_.order.phases[p];
         stageSends(c_, phase);
         MPI_Request requests[2 * kDirections];
         int n = 0;
@@ -98,9 +98,9 @@ private:
 class Persistent : public Exchange {
 public:
     explicit Persistent(Context& c) : Exchange(c), c_(c) {
-        for (int p = 0; p < c_.scheme.phaseCount; ++p) {
+        for (int p = 0; p < c_.order.phaseCount; ++p) {
             std::vector<MPI_Request>& requests = requests_[p];
-            for (int k : directionsOf(c_.scheme.phases[p])) {
+            for (int k : directionsOf(c_.order.phases[p])) {
                 if (c_.neighbours[k] == MPI_PROC_NULL) {
                     continue;
                 }
@@ -124,18 +124,18 @@ public:
     }
     void phase(int p) override {
         std::vector<MPI_Request>& requests = requests_[p];
-        stageSends(c_, c_.scheme.phases[p]);
+        stageSends(c_, c_.order.phases[p]);
         if (requests.empty()) {
             return;  // no neighbour in this phase
         }
         MPI_Startall(static_cast<int>(requests.size()), requests.data());
         MPI_Waitall(static_cast<int>(requests.size()), requests.data(), MPI_STATUSES_IGNORE);
-        finishReceives(c_, c_.scheme.phases[p]);
+        finishReceives(c_, c_.order.phases[p]);
     }
 
 private:
     Context& c_;
-    std::vector<MPI_Request> requests_[2];  // per phase
+    std::vector<MPI_Request> requests_[kMaxDims];  // per phase
 };
 
 // The arguments of MPI_Neighbor_alltoallw for one phase over a
@@ -203,7 +203,7 @@ private:
 class NeighbourLists {
 public:
     NeighbourLists(Context& c, Topology t) : comm_(c.cart) {
-        const int count = t == Topology::kCartesian ? kFaces : c.scheme.directionCount;
+        const int count = t == Topology::kCartesian ? faceCount(c.order.dims) : c.order.directionCount;
         for (int k = 0; k < count; ++k) {
             if (t == Topology::kCartesian) {
                 destinations_.push_back(k);
@@ -243,8 +243,8 @@ public:
     // One Neighbourhood per phase of the scheme.
     std::vector<Neighbourhood> phases(const Context& c) const {
         std::vector<Neighbourhood> all;
-        for (int p = 0; p < c.scheme.phaseCount; ++p) {
-            all.emplace_back(c.plan, c.scheme.phases[p], destinations_, sources_);
+        for (int p = 0; p < c.order.phaseCount; ++p) {
+            all.emplace_back(c.plan, c.order.phases[p], destinations_, sources_);
         }
         return all;
     }
@@ -264,7 +264,7 @@ public:
     explicit Neighbor(Context& c) : Exchange(c), c_(c), on_(c, topology), phases_(on_.phases(c)) {}
     void phase(int p) override {
         const Neighbourhood& n = phases_[static_cast<std::size_t>(p)];
-        stageSends(c_, c_.scheme.phases[p]);
+        stageSends(c_, c_.order.phases[p]);
         if (nonblocking) {
             MPI_Request request;
             n.call(MPI_Ineighbor_alltoallw, on_.comm(), &request);
@@ -272,7 +272,7 @@ public:
         } else {
             n.call(MPI_Neighbor_alltoallw, on_.comm());
         }
-        finishReceives(c_, c_.scheme.phases[p]);
+        finishReceives(c_, c_.order.phases[p]);
     }
 
 private:
@@ -305,17 +305,17 @@ public:
         }
     }
     void phase(int p) override {
-        stageSends(c_, c_.scheme.phases[p]);
+        stageSends(c_, c_.order.phases[p]);
         MPI_Start(&requests_[p]);
         MPI_Wait(&requests_[p], MPI_STATUS_IGNORE);
-        finishReceives(c_, c_.scheme.phases[p]);
+        finishReceives(c_, c_.order.phases[p]);
     }
 
 private:
     Context& c_;
     NeighbourLists on_;
     std::vector<Neighbourhood> phases_;
-    MPI_Request requests_[2] = {MPI_REQUEST_NULL, MPI_REQUEST_NULL};
+    MPI_Request requests_[kMaxDims] = {MPI_REQUEST_NULL, MPI_REQUEST_NULL, MPI_REQUEST_NULL};
 };
 #endif
 
@@ -348,7 +348,7 @@ public:
     }
     void phase(int p) override {
         open();
-        for (int k : directionsOf(c_.scheme.phases[p])) {
+        for (int k : directionsOf(c_.order.phases[p])) {
             if (c_.neighbours[k] == MPI_PROC_NULL) {
                 continue;
             }
@@ -489,9 +489,9 @@ const char* leftOut(const Mode& mode, const Column& column) {
 }
 
 const char* leftOut(const Mode& mode, const Scheme& scheme) {
-    if (mode.facesOnly && scheme.directionCount > kFaces) {
-        return "a Cartesian topology's neighbours are its faces; the corners need a graph (the "
-               "graph modes)";
+    if (mode.facesOnly && scheme.direct) {
+        return "a Cartesian topology's neighbours are its faces; edges and corners need a graph "
+               "(the graph modes)";
     }
     return nullptr;
 }

@@ -20,13 +20,14 @@
 
 namespace halo {
 
-// What a mode works with: the Cartesian communicator, the scheme, the
-// neighbours as the library gives them (MPI_Cart_shift for the faces, the
-// coordinates for the corners; MPI_PROC_NULL beyond an edge and in every
-// direction the scheme does not move), the plan and the block.
+// What a mode works with: the Cartesian communicator, the scheme on the
+// grid's dimensions, the neighbours as the library gives them
+// (MPI_Cart_shift for the faces, the coordinates for edges and corners;
+// MPI_PROC_NULL beyond an edge and in every direction the scheme does not
+// move), the plan and the block.
 struct Context {
     MPI_Comm cart;
-    const Scheme& scheme;
+    const Order& order;
     int neighbours[kDirections];
     Plan& plan;
     HPC::Matrix& block;
@@ -34,11 +35,12 @@ struct Context {
 
 class Exchange {
 public:
-    explicit Exchange(const Context& c) : phases_(c.scheme.phaseCount) {}
+    explicit Exchange(const Context& c) : phases_(c.order.phaseCount) {}
     virtual ~Exchange() = default;
     // One phase of the scheme (schemes.hpp): by phases, phase 0 moves the
-    // columns, phase 1 the rows, which need the columns' ghosts filled
-    // first; direct, phase 0 moves everything.
+    // columns, phase 1 the rows (in 3-D, phase 2 the planes), each needing
+    // the ghosts of the phases before it filled; direct, phase 0 moves
+    // everything.
     virtual void phase(int p) = 0;
     int phases() const { return phases_; }
     void run() {

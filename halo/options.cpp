@@ -44,56 +44,130 @@ const char* const kFooter =
 
 }  // namespace
 
-bool parsePair(const std::string& text, char separator, int (&pair)[2]) {
+int parseList(const std::string& text, char separator, int* out) {
     std::istringstream in(text);
-    char x = 0;
-    std::string rest;
-    return static_cast<bool>(in >> pair[0] >> x >> pair[1]) && x == separator && !(in >> rest);
+    int n = 0;
+    while (n < kMaxDims && in >> out[n]) {
+        ++n;
+        char x = 0;
+        if (!(in >> x)) {
+            return n;
+        }
+        if (x != separator) {
+            return 0;
+        }
+    }
+    return 0;
 }
 
-std::string checkPeriodic(const std::string& text, bool (&periodic)[2]) {
-    int flags[2] = {1, 1};
-    if (!parsePair(text, ',', flags) || flags[0] < 0 || flags[0] > 1 || flags[1] < 0 ||
-        flags[1] > 1) {
-        return "--periodic: '" + text + "' is not P,Q with each 0 or 1";
+bool parsePair(const std::string& text, char separator, int (&pair)[2]) {
+    int values[kMaxDims] = {};
+    if (parseList(text, separator, values) != 2) {
+        return false;
     }
-    periodic[0] = flags[0] == 1;
-    periodic[1] = flags[1] == 1;
+    pair[0] = values[0];
+    pair[1] = values[1];
+    return true;
+}
+
+namespace {
+
+// "PxQ", "PxQxR" and the like: names joined by a separator.
+std::string shapeText(const char* const names[3], int n, const char* separator) {
+    std::string text;
+    for (int d = 0; d < n; ++d) {
+        text += (d == 0 ? "" : separator) + std::string(names[d]);
+    }
+    return text;
+}
+
+const char* const kGridNames[3] = {"P", "Q", "R"};
+const char* const kBlockNames2[3] = {"R", "C", ""};
+const char* const kBlockNames3[3] = {"A", "B", "C"};
+
+}  // namespace
+
+std::string checkPeriodic(const std::string& text, int n, bool* periodic) {
+    int flags[kMaxDims] = {};
+    bool ok = parseList(text, ',', flags) == n;
+    for (int d = 0; d < n && ok; ++d) {
+        ok = flags[d] == 0 || flags[d] == 1;
+    }
+    if (!ok) {
+        return "--periodic: '" + text + "' is not " + shapeText(kGridNames, n, ",") +
+               " with each 0 or 1";
+    }
+    for (int d = 0; d < n; ++d) {
+        periodic[d] = flags[d] == 1;
+    }
     return "";
 }
 
-std::string checkGrid(const std::string& text, int processes, int (&grid)[2]) {
-    if (!parsePair(text, 'x', grid) || grid[0] < 1 || grid[1] < 1) {
-        return "--grid: '" + text + "' is not PxQ with each 1 or more";
+std::string checkGrid(const std::string& text, int n, int processes, int* grid) {
+    bool ok = parseList(text, 'x', grid) == n;
+    long product = 1;
+    for (int d = 0; d < n && ok; ++d) {
+        ok = grid[d] >= 1;
+        product *= grid[d];
     }
-    if (static_cast<long>(grid[0]) * grid[1] != processes) {
-        return "--grid " + text + " needs " + std::to_string(static_cast<long>(grid[0]) * grid[1]) +
-               " processes, the job has " + std::to_string(processes);
+    if (!ok) {
+        return "--grid: '" + text + "' is not " + shapeText(kGridNames, n, "x") +
+               " with each 1 or more";
+    }
+    if (product != processes) {
+        return "--grid " + text + " needs " + std::to_string(product) + " processes, the job has " +
+               std::to_string(processes);
     }
     return "";
 }
 
-std::string checkBlock(const std::string& text, int ghost, const int (&grid)[2], int (&block)[2],
+std::string checkBlock(const std::string& text, int n, int ghost, const int* grid, int* block,
                        const std::string& option) {
-    if (!parsePair(text, 'x', block) || block[0] < 1 || block[1] < 1) {
-        return option + ": '" + text + "' is not RxC with each 1 or more";
+    bool ok = parseList(text, 'x', block) == n;
+    for (int d = 0; d < n && ok; ++d) {
+        ok = block[d] >= 1;
     }
-    if (ghost > block[0] || ghost > block[1]) {
+    if (!ok) {
+        return option + ": '" + text + "' is not " +
+               shapeText(n == 3 ? kBlockNames3 : kBlockNames2, n, "x") + " with each 1 or more";
+    }
+    long cells = 1;
+    bool tooWide = false;
+    bool tooMany = false;
+    for (int d = 0; d < n; ++d) {
+        tooWide = tooWide || ghost > block[d];
+        tooMany = tooMany || static_cast<long>(block[d]) * std::max(grid[d], 1) > maxGlobal(n);
+        cells *= block[d] + 2L * (ghost + kMargin);
+        cells = std::min(cells, static_cast<long>(INT_MAX) + 1);
+    }
+    if (tooWide) {
         return "--ghost " + std::to_string(ghost) + " is wider than the " + text +
                " block: its halo would need cells from beyond the neighbour";
     }
-    const long height = block[0] + 2L * (ghost + kMargin);
-    const long width = block[1] + 2L * (ghost + kMargin);
-    if (static_cast<long>(block[0]) * std::max(grid[0], 1) > kMaxGlobal ||
-        static_cast<long>(block[1]) * std::max(grid[1], 1) > kMaxGlobal) {
-        return option + " " + text + ": the global matrix would have more than " +
-               std::to_string(kMaxGlobal) + " rows or columns, more than its values can name";
+    if (tooMany) {
+        return option + " " + text + ": the global " + (n == 3 ? "array" : "matrix") +
+               " would have more than " + std::to_string(maxGlobal(n)) + " " +
+               (n == 3 ? "cells along a dimension" : "rows or columns") +
+               ", more than its values can name";
     }
-    if (height * width > INT_MAX) {
+    if (cells > INT_MAX) {
         return option + " " + text + " with --ghost " + std::to_string(ghost) +
                " needs more elements than MPI's int counts hold";
     }
     return "";
+}
+
+std::string checkPeriodic(const std::string& text, bool (&periodic)[2]) {
+    return checkPeriodic(text, 2, periodic);
+}
+
+std::string checkGrid(const std::string& text, int processes, int (&grid)[2]) {
+    return checkGrid(text, 2, processes, grid);
+}
+
+std::string checkBlock(const std::string& text, int ghost, const int (&grid)[2], int (&block)[2],
+                       const std::string& option) {
+    return checkBlock(text, 2, ghost, grid, block, option);
 }
 
 std::string checkNames(const std::vector<std::string>& modes,
@@ -114,23 +188,31 @@ std::string checkNames(const std::vector<std::string>& modes,
 Parsed parseOptions(int argc, char** argv, int processes) {
     Parsed parsed;
     Options& opt = parsed.options;
-    std::string grid, periodic = "1,1", block = "5x7";
+    std::string grid, periodic, block;
 
     CLI::App app{kDescription, "a6_halo_exchange"};
     app.footer(kFooter);
-    app.add_option("--grid", grid, "the grid of ranks, PxQ (default: MPI_Dims_create's)")
-        ->type_name("PxQ");
+    app.add_option("--dims", opt.dims,
+                   "2 or 3 dimensions (default: as many as --grid, --block or --periodic give, "
+                   "else 2)")
+        ->check(CLI::Range(2, 3));
+    app.add_option("--grid", grid,
+                   "the grid of ranks, PxQ or PxQxR (default: MPI_Dims_create's)")
+        ->type_name("PxQ[xR]");
     app.add_option("--periodic", periodic,
-                   "whether each dimension wraps round, rows of ranks first: 1,1 (default), "
-                   "1,0, 0,1 or 0,0")
-        ->type_name("P,Q");
-    app.add_option("--block", block, "each rank's interior, RxC (default 5x7)")->type_name("RxC");
+                   "whether each dimension wraps round, the first first: 1,1 (default; 1,1,1 in "
+                   "3-D), 1,0, 0,1 or 0,0")
+        ->type_name("P,Q[,R]");
+    app.add_option("--block", block,
+                   "each rank's interior, RxC (default 5x7) or, in 3-D, AxBxC planes x rows x "
+                   "columns (default 4x5x6)")
+        ->type_name("RxC|AxBxC");
     app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
         ->check(CLI::Range(1, 1000000));
     std::string schemes;
     for (std::size_t k = 0; k < kSchemeCount; ++k) {
         const Scheme* scheme = kSchemes[k];
-        schemes += (schemes.empty() ? "" : ", ") + std::string(scheme->name) + ": " + scheme->text;
+        schemes += (schemes.empty() ? "" : "; ") + std::string(scheme->name) + ": " + scheme->text;
     }
     app.add_option("--scheme", opt.scheme,
                    "the order of the messages of one exchange (default phases); " + schemes)
@@ -149,12 +231,28 @@ Parsed parseOptions(int argc, char** argv, int processes) {
         return parsed;
     }
 
-    parsed.error = checkPeriodic(periodic, opt.periodic);
+    // The dimensions: asked for, else as many as the first shape given has.
+    int scratch[kMaxDims] = {};
+    int n = opt.dims;
+    for (const auto& given : {std::make_pair(&grid, 'x'), std::make_pair(&block, 'x'),
+                              std::make_pair(&periodic, ',')}) {
+        if (n == 0 && !given.first->empty()) {
+            n = parseList(*given.first, given.second, scratch) == 3 ? 3 : 2;
+        }
+    }
+    opt.dims = n == 0 ? 2 : n;
+    if (periodic.empty()) {
+        periodic = opt.dims == 3 ? "1,1,1" : "1,1";
+    }
+    if (block.empty()) {
+        block = opt.dims == 3 ? "4x5x6" : "5x7";
+    }
+    parsed.error = checkPeriodic(periodic, opt.dims, opt.periodic);
     if (parsed.error.empty() && !grid.empty()) {
-        parsed.error = checkGrid(grid, processes, opt.grid);
+        parsed.error = checkGrid(grid, opt.dims, processes, opt.grid);
     }
     if (parsed.error.empty()) {
-        parsed.error = checkBlock(block, opt.ghost, opt.grid, opt.block);
+        parsed.error = checkBlock(block, opt.dims, opt.ghost, opt.grid, opt.block);
     }
     if (parsed.error.empty()) {
         parsed.error = checkNames(opt.modes, opt.types);

@@ -7,9 +7,10 @@
 namespace halo {
 
 struct Options {
-    int grid[2] = {0, 0};  // 0 x 0: MPI_Dims_create chooses
-    bool periodic[2] = {true, true};
-    int block[2] = {5, 7};
+    int dims = 0;             // 2 or 3 once parsed
+    int grid[3] = {0, 0, 0};  // all 0: MPI_Dims_create chooses
+    bool periodic[3] = {true, true, true};
+    int block[3] = {5, 7, 0};
     int ghost = 1;
     std::string scheme = "phases";
     std::vector<std::string> modes;  // empty: all
@@ -32,6 +33,13 @@ Parsed parseOptions(int argc, char** argv, int processes);
 // result and returning the one-line error, or empty.
 // "AxB" (separator 'x') or "A,B" (',') into pair.
 bool parsePair(const std::string& text, char separator, int (&pair)[2]);
+// Two or three numbers so separated into out: how many, or 0 for anything else.
+int parseList(const std::string& text, char separator, int* out);
+// The n-dimensional forms of the checks below.
+std::string checkPeriodic(const std::string& text, int n, bool* periodic);
+std::string checkGrid(const std::string& text, int n, int processes, int* grid);
+std::string checkBlock(const std::string& text, int n, int ghost, const int* grid, int* block,
+                       const std::string& option = "--block");
 std::string checkPeriodic(const std::string& text, bool (&periodic)[2]);
 // A grid of PxQ that must hold the job's processes.
 std::string checkGrid(const std::string& text, int processes, int (&grid)[2]);

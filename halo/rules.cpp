@@ -39,7 +39,7 @@ int ghostAt(Topology t, int position) { return t == Topology::kGraph ? opposite(
 
 }  // namespace
 
-Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k, const Scheme& s) {
+Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k, const Order& s) {
     const int source = g.neighbour(rank, k);
     if (source == kNoNeighbour) {
         return {kNoNeighbour, -1};
@@ -83,16 +83,21 @@ bool sameBlock(const Layout& l, const Origin& a, const Origin& b) {
     if (a.rank < 0) {
         return true;
     }
-    const Region x = sendRegion(l, a.towards);
-    const Region y = sendRegion(l, b.towards);
-    return x.row == y.row && x.col == y.col && x.rows == y.rows && x.cols == y.cols;
+    const Box x = sendRegion(l, a.towards);
+    const Box y = sendRegion(l, b.towards);
+    for (int d = 0; d < kMaxDims; ++d) {
+        if (x.start[d] != y.start[d] || x.count[d] != y.count[d]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool agreesWithStandard(Rule rule, Topology t, const Layout& l, const Grid& g) {
     for (int rank = 0; rank < g.size(); ++rank) {
-        for (int k = 0; k < l.scheme->directionCount; ++k) {
-            if (!sameBlock(l, landed(rule, t, g, rank, k, *l.scheme),
-                           landed(standardRule(t), t, g, rank, k, *l.scheme))) {
+        for (int k = 0; k < l.order().directionCount; ++k) {
+            if (!sameBlock(l, landed(rule, t, g, rank, k, l.order()),
+                           landed(standardRule(t), t, g, rank, k, l.order()))) {
                 return false;
             }
         }

@@ -59,7 +59,7 @@ struct Origin {
 // scheme's phase that fills ghost k: a neighbourhood collective over all
 // the scheme's directions, the other phase's with nothing in them.
 Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k,
-              const Scheme& s = kByPhases);
+              const Order& s = orderOf(kByPhases, 2));
 
 // Whether two origins name the same cells: the same rank's same region
 // (towards two directions, one region when the block is as narrow as the

@@ -1,10 +1,11 @@
-// The ways to order the messages of one exchange, one entry each. By
-// phases, dimension by dimension: the columns over the interior rows
-// first, then the rows over the whole width, ghost columns included, so
-// that the corners arrive with the rows (four neighbours, two phases).
-// Direct, one phase: every neighbour its own message, the four faces and
-// the four corners, each region the interior's extent in the dimensions it
-// does not cross (eight neighbours). The regions each scheme moves follow
+// The directions of a 2-D or 3-D grid of ranks, and the ways to order the
+// messages of one exchange over them, one entry each. By phases, dimension
+// by dimension from the last (the columns) to the first: each phase's faces
+// span the ghosts the phases before it filled, so that edges and corners
+// arrive with the later faces (2n neighbours, n phases). Direct, one phase:
+// every neighbour its own message, the faces, edges and corners, each region
+// the interior's extent in the dimensions it does not cross (3^n - 1
+// neighbours: 8 in 2-D, 26 in 3-D). The regions each scheme moves follow
 // from the directions' offsets (layout.cpp); the modes run a scheme's
 // phases in order (modes.cpp).
 #pragma once
@@ -13,12 +14,16 @@
 
 namespace halo {
 
+constexpr int kMaxDims = 3;
+
 // A direction is the offset of the neighbour there, in {-1, 0, +1} per
-// dimension, dimension 0 over the grid's rows of ranks. The faces come
-// first, in the order the standard gives a Cartesian topology's
+// dimension, dimension 0 the slowest (in 2-D the grid's rows of ranks). The
+// faces come first, in the order the standard gives a Cartesian topology's
 // neighbourhood (MPI-4.1, section 8.6: dimension by dimension, negative
-// direction first), then the corners; each direction's opposite is its
-// neighbour in the list, k ^ 1.
+// direction first); then, by how many dimensions they cross (edges, then
+// corners), each offset whose first non-zero entry is -1 in lexicographic
+// order, followed by its opposite. So each direction's opposite is its
+// neighbour in the list, k ^ 1. In 2-D the eight are named:
 enum Direction {
     kNorth = 0,      // (-1, 0)
     kSouth = 1,      // (+1, 0)
@@ -29,17 +34,17 @@ enum Direction {
     kNorthEast = 6,  // (-1, +1)
     kSouthWest = 7,  // (+1, -1)
 };
-constexpr int kFaces = 4;       // a Cartesian topology's neighbours
-constexpr int kDirections = 8;  // faces and corners
+constexpr int kDirections = 26;  // the most there are: 3-D's faces, edges and corners
 constexpr Direction opposite(int k) { return static_cast<Direction>(k ^ 1); }
-// The offset of direction k in dimension d.
-constexpr int offset(int k, int d) {
-    constexpr int offsets[kDirections][2] = {{-1, 0}, {1, 0},  {0, -1}, {0, 1},
-                                             {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
-    return offsets[k][d];
-}
-const char* directionName(int k);  // "north", "south-east"
-const char* offsetName(int k);     // "(-1, 0)", "(+1, -1)"
+constexpr int faceCount(int n) { return 2 * n; }
+constexpr int directionCount(int n) { return n == 3 ? 26 : 8; }
+// The offset of direction k in dimension d, on n dimensions.
+int offset(int n, int k, int d);
+// How many dimensions direction k crosses: 1 for a face, 2 an edge (in
+// 2-D, a corner), 3 a corner.
+int crossed(int n, int k);
+const char* offsetName(int n, int k);  // "(-1, 0)", "(+1, -1, 0)"
+const char* directionName(int k);      // 2-D: "north", "south-east"
 
 // The directions one phase moves, in pairs: negative, then positive.
 struct Phase {
@@ -56,12 +61,13 @@ struct Directions {
 };
 inline Directions directionsOf(const Phase& p) { return {p.directions, p.directions + p.count}; }
 
-struct Scheme {
-    const char* name;
-    const char* text;
-    int directionCount;  // the directions 0 .. directionCount - 1 move
+// A scheme on n dimensions: the directions it moves (0 .. directionCount - 1)
+// and its phases.
+struct Order {
+    int dims;
+    int directionCount;
     int phaseCount;
-    Phase phases[2];
+    Phase phases[kMaxDims];
 
     // The phase that moves direction k, or -1 when none does.
     int phaseOf(int k) const;
@@ -70,10 +76,19 @@ struct Scheme {
     bool spansGhosts(int k, int d) const;
 };
 
+struct Scheme {
+    const char* name;
+    const char* text;
+    bool direct;  // one phase over every neighbour; else one phase per dimension
+};
+
 extern const Scheme kByPhases;
 extern const Scheme kDirect;
 extern const Scheme* const kSchemes[];
 extern const std::size_t kSchemeCount;
+
+// The scheme on 2 or 3 dimensions.
+const Order& orderOf(const Scheme& s, int dims);
 
 // The scheme of that name, or nullptr.
 const Scheme* findScheme(const char* name);

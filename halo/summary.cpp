@@ -15,8 +15,13 @@ const char* const kCouldNotRun = "could not run: ";
 
 std::string gridText(const Summary& s) {
     const Grid& g = s.grid;
-    return "grid " + std::to_string(g.dims[0]) + "x" + std::to_string(g.dims[1]) + " periodic " +
-           (g.periodic[0] ? "1" : "0") + "," + (g.periodic[1] ? "1" : "0") +
+    std::string shape;
+    std::string wraps;
+    for (int d = 0; d < g.n; ++d) {
+        shape += (d == 0 ? "" : "x") + std::to_string(g.dims[d]);
+        wraps += (d == 0 ? "" : ",") + std::string(g.periodic[d] ? "1" : "0");
+    }
+    return "grid " + shape + " periodic " + wraps +
            (s.layout.scheme == &kByPhases ? "" : std::string(" by the ") + s.layout.scheme->name +
                                                      " scheme");
 }
@@ -236,10 +241,19 @@ void writeReport(std::ostream& out, const Summary& s) {
     jsonString(out, s.library);
     out << ",\n  \"version\": ";
     jsonString(out, a6::versionNumber(s.library));
-    out << ",\n  \"ranks\": " << s.ranks << ",\n  \"grid\": [" << s.grid.dims[0] << ", "
-        << s.grid.dims[1] << "],\n  \"periodic\": [" << (s.grid.periodic[0] ? "true" : "false")
-        << ", " << (s.grid.periodic[1] ? "true" : "false") << "],\n  \"block\": ["
-        << s.layout.rows << ", " << s.layout.cols << "],\n  \"ghost\": " << s.layout.ghost
+    out << ",\n  \"ranks\": " << s.ranks << ",\n  \"grid\": [";
+    for (int d = 0; d < s.grid.n; ++d) {
+        out << (d == 0 ? "" : ", ") << s.grid.dims[d];
+    }
+    out << "],\n  \"periodic\": [";
+    for (int d = 0; d < s.grid.n; ++d) {
+        out << (d == 0 ? "" : ", ") << (s.grid.periodic[d] ? "true" : "false");
+    }
+    out << "],\n  \"block\": [";
+    for (int d = 0; d < s.layout.dims(); ++d) {
+        out << (d == 0 ? "" : ", ") << s.layout.extent(d);
+    }
+    out << "],\n  \"ghost\": " << s.layout.ghost
         << ",\n  \"scheme\": \"" << s.layout.scheme->name << "\",\n  \"cases\": [";
     int failed = 0;
     for (std::size_t k = 0; k < s.cases.size(); ++k) {

@@ -24,11 +24,11 @@ field() { jq -r "$1" "$report"; }
 version=$(field .version)
 [ -n "$version" ] && [[ "$(field .library)" == *"$version"* ]] || fail "version '$version' is not in the library line"
 header=$(grep '^# a6_halo_exchange: grid ' "$output")
-shape=$(field '"grid \(.grid[0])x\(.grid[1]), periodic \(.periodic | map(if . then 1 else 0 end) | join(",")), block \(.block[0])x\(.block[1]), ghost \(.ghost)"')
+shape=$(field '"grid \(.grid | map(tostring) | join("x")), periodic \(.periodic | map(if . then 1 else 0 end) | join(",")), block \(.block | map(tostring) | join("x")), ghost \(.ghost)"')
 [[ "$header" == "# a6_halo_exchange: $shape,"* ]] || fail "'$shape' is not the header's '$header'"
 scheme=$(sed -n 's/^# a6_halo_exchange: .*, scheme \([a-z]*\), .*/\1/p' <<<"$header")
 [ "$(field .scheme)" = "${scheme:-phases}" ] || fail "scheme '$(field .scheme)' is not the header's '${scheme:-phases}'"
-[ "$(field .ranks)" = "$(field '.grid[0] * .grid[1]')" ] || fail "$(field .ranks) ranks on a $(field '.grid | join("x")') grid"
+[ "$(field .ranks)" = "$(field 'reduce .grid[] as $d (1; . * $d)')" ] || fail "$(field .ranks) ranks on a $(field '.grid | join("x")') grid"
 
 # Every case the program named, in its order, against the report's entry:
 # the entries read once, "mode description" to verdict and first wrong cell.

@@ -9,7 +9,7 @@
 # said to be so, with what was observed and the lines to add.
 # usage: expect_faults.sh TABLE KIND OUTDIR GRID PERIODIC [WHERE]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh),
-#   or KIND is file and OUTDIR that output; GRID is PxQ, PERIODIC P,Q as
+#   or KIND is file and OUTDIR that output; GRID is PxQ or PxQxR, PERIODIC P,Q or P,Q,R as
 #   given to the program; WHERE is one-host (default) or tcp-hosts, one rank
 #   on each of hosts joined by TCP alone.
 set -u
@@ -27,7 +27,7 @@ esac
 # The version as the library line gives it: "4.1.4" of "Open MPI v4.1.4,
 # package: ...", "5.1.0a1" of "MPICH Version: 5.1.0a1".
 version=$(sed -nE 's/^([^0-9]*[^A-Za-z0-9.])?v?([0-9]+\.[0-9]+(\.[0-9]+)?[a-z0-9]*).*/\2/p' <<<"$library")
-P=${grid%x*} Q=${grid#*x}
+ranks=$((${grid//x/*}))  # PxQ or PxQxR
 
 applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds here
   case "$1" in
@@ -35,7 +35,7 @@ applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds her
       grep -q "^# rule ${1#rule:} on $2: wrong on this grid\$" "$output" ||
         { grep -q "^# rule ${1#rule:} on $2: right on this grid\$" "$output" ||
             echo "FAIL: the output says nothing of rule ${1#rule:} on $2 ($table)" >&2; return 1; } ;;
-    one-process) [ $((P * Q)) -eq 1 ] ;;
+    one-process) [ "$ranks" -eq 1 ] ;;
     tcp-hosts) [ "$where" = tcp-hosts ] ;;
     *) echo "FAIL: unknown condition $1 in $table" >&2; return 1 ;;
   esac

@@ -30,7 +30,8 @@ std::vector<HPC::Matrix> exchangedBy(Rule rule, Topology t, const halo::Layout& 
         blocks.emplace_back(l.height(), l.width());
         halo::fill(blocks.back(), l, g, r, 0);
     }
-    for (int p = 0; p < l.scheme->phaseCount; ++p) {
+    const halo::Order& order = l.order();
+    for (int p = 0; p < order.phaseCount; ++p) {
         std::vector<HPC::Matrix> before;
         for (const HPC::Matrix& b : blocks) {
             before.emplace_back(l.height(), l.width());
@@ -41,22 +42,25 @@ std::vector<HPC::Matrix> exchangedBy(Rule rule, Topology t, const halo::Layout& 
             }
         }
         for (int r = 0; r < g.size(); ++r) {
-            for (int k : halo::directionsOf(l.scheme->phases[p])) {
-                const halo::Origin o = halo::landed(rule, t, g, r, k, *l.scheme);
+            for (int k : halo::directionsOf(order.phases[p])) {
+                const halo::Origin o = halo::landed(rule, t, g, r, k, order);
                 if (o.rank < 0) {
                     continue;
                 }
                 // In the order MPI fills a receive: a smaller block fills
                 // the start of a larger ghost; a larger one is refused
                 // (truncated) and leaves it as it was.
-                const halo::Region from = halo::sendRegion(l, o.towards);
-                const halo::Region to = halo::receiveRegion(l, k);
-                if (from.rows * from.cols > to.rows * to.cols) {
+                const halo::Box from = halo::sendRegion(l, o.towards);
+                const halo::Box to = halo::receiveRegion(l, k);
+                if (halo::size(from) > halo::size(to)) {
                     continue;
                 }
-                for (int e = 0; e < from.rows * from.cols; ++e) {
-                    blocks[r](to.row + e / to.cols, to.col + e % to.cols) =
-                        before[o.rank](from.row + e / from.cols, from.col + e % from.cols);
+                int src[halo::kMaxDims];
+                int dst[halo::kMaxDims];
+                for (long e = 0; e < halo::size(from); ++e) {
+                    halo::cellAt(from, e, src);
+                    halo::cellAt(to, e, dst);
+                    l.at(blocks[r], dst) = l.at(before[o.rank], src);
                 }
             }
         }
@@ -163,7 +167,7 @@ TEST(Rules, OneProcessPeriodicReceivesInEachRulesOrder) {
     const std::vector<std::vector<int>> due = {{1, 0, 3, 2}, {0, 1, 2, 3}, {3, 2, 1, 0}};
     for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
         std::vector<int> towards;
-        for (int k = 0; k < halo::kFaces; ++k) {
+        for (int k = 0; k < halo::faceCount(2); ++k) {
             const halo::Origin o = halo::landed(halo::kRules[r].rule, Topology::kCartesian, g, 0, k);
             EXPECT_TRUE(o.rank == 0 || o.rank == halo::kEmptyBlock);
             towards.push_back(o.towards);
@@ -179,18 +183,18 @@ TEST(Rules, NoRuleFitsAStrayBlockAndAFaultWithinTheBlocksIsSaidToBeSo) {
     const halo::Grid g{{3, 3}, {true, true}};
     const halo::Layout l{5, 7, 1, halo::kMargin};
     std::vector<HPC::Matrix> blocks = exchangedBy(Rule::kSwapped, Topology::kCartesian, l, g);
-    const halo::Region west = halo::receiveRegion(l, halo::kWest);
-    const halo::Region eastOfRank5 = halo::sendRegion(l, halo::kEast);
+    const halo::Box west = halo::receiveRegion(l, halo::kWest);
+    const halo::Box eastOfRank5 = halo::sendRegion(l, halo::kEast);
     HPC::Matrix other(l.height(), l.width());
     halo::fill(other, l, g, 5, 0);
-    blocks[4](west.row, west.col) = other(eastOfRank5.row, eastOfRank5.col);
+    blocks[4](west.start[0], west.start[1]) = other(eastOfRank5.start[0], eastOfRank5.start[1]);
     EXPECT_EQ(halo::rulesFollowed(blocks[4], l, g, 4, 0, Topology::kCartesian), 0U);
     EXPECT_EQ(halo::namedRule(0, halo::firstMisplaced(blocks[4], l, g, 4, 0), Topology::kCartesian),
               "blocks placed by no known rule: rank 4's ghost towards (0, -1) holds what rank 5 "
               "sent towards (0, +1), due what rank 3 sent towards (0, +1)");
 
     blocks = exchangedBy(Rule::kSwapped, Topology::kCartesian, l, g);
-    blocks[4](west.row + 1, west.col) = 0.5;
+    blocks[4](west.start[0] + 1, west.start[1]) = 0.5;
     const unsigned followed = halo::rulesFollowed(blocks[4], l, g, 4, 0, Topology::kCartesian);
     EXPECT_NE(followed & 1U, 0U);
     EXPECT_EQ(halo::namedRule(followed, "", Topology::kCartesian),
