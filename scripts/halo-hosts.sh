@@ -5,7 +5,7 @@
 # checked, nothing left behind), for each MPI implementation, started by its
 # own launcher and by srun, and says how long each took, set-up and teardown
 # included. Needs root and the presets built (scripts/test.sh).
-# usage: scripts/halo-hosts.sh [--grid PxQ] [--periodic P,Q] [--preset P]...
+# usage: scripts/halo-hosts.sh [--grid PxQ[xR]] [--periodic P,Q[,R]] [--preset P]...
 #                              [--launch mpiexec|srun]... [-- a6_halo_exchange options]
 #   default: --grid 4x4 --periodic 1,1, both presets, both launches
 set -euo pipefail

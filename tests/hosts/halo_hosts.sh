@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a6_halo_exchange on a P x Q grid across P x Q test hosts of hosts.sh,
+# Runs a6_halo_exchange on a P x Q (or P x Q x R) grid across as many test hosts of hosts.sh,
 # one rank on each, rank H on a6-hostH, the only path between them TCP over
 # each host's a6link to one bridge. Started by the library's own launcher,
 # which reaches the other hosts through ns_rsh in place of ssh (--launch
@@ -34,7 +34,7 @@ while [ $# -gt 0 ]; do
   shift 2
 done
 options=("$@")
-count=$((${grid%x*} * ${grid#*x}))
+count=$((${grid//x/*}))  # PxQ or PxQxR
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "making network namespaces needs root"

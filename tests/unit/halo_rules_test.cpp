@@ -12,6 +12,7 @@
 
 #include "case_name.hpp"
 #include "halo/check.hpp"
+#include "halo/columns.hpp"
 #include "halo/diagnosis.hpp"
 #include "halo/modes.hpp"
 #include "halo/rules.hpp"
@@ -23,8 +24,23 @@ using halo::Topology;
 
 // Every rank's block after both phases of an exchange that puts in each
 // ghost the block the rule places there (an empty block leaves it alone).
+// The e-th cell of a region in the order a type fills it: row by row, or
+// (a description that runs by columns, on a region it describes) column by
+// column.
+void cellInOrder(const halo::Layout& l, const halo::Box& b, int k, long e, bool byColumn, int* c) {
+    if (!byColumn || halo::movedAsRows(l, k)) {
+        halo::cellAt(b, e, c);
+        return;
+    }
+    const int last = l.dims() - 1;
+    halo::Box column = b;
+    column.count[last] = 1;
+    halo::cellAt(column, e % halo::size(column), c);
+    c[last] = b.start[last] + static_cast<int>(e / halo::size(column));
+}
+
 std::vector<HPC::Matrix> exchangedBy(Rule rule, Topology t, const halo::Layout& l,
-                                     const halo::Grid& g) {
+                                     const halo::Grid& g, bool byColumn = false) {
     std::vector<HPC::Matrix> blocks;
     for (int r = 0; r < g.size(); ++r) {
         blocks.emplace_back(l.height(), l.width());
@@ -58,8 +74,8 @@ std::vector<HPC::Matrix> exchangedBy(Rule rule, Topology t, const halo::Layout& 
                 int src[halo::kMaxDims];
                 int dst[halo::kMaxDims];
                 for (long e = 0; e < halo::size(from); ++e) {
-                    halo::cellAt(from, e, src);
-                    halo::cellAt(to, e, dst);
+                    cellInOrder(l, from, o.towards, e, byColumn, src);
+                    cellInOrder(l, to, k, e, byColumn, dst);
                     l.at(blocks[r], dst) = l.at(before[o.rank], src);
                 }
             }
@@ -110,30 +126,25 @@ const Shape kShapes[] = {
      {true, true, true}, {true, true, true}},
 };
 
-class Rules : public ::testing::TestWithParam<Shape> {};
-
-TEST_P(Rules, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
-    const Shape& s = GetParam();
-    for (const halo::Scheme* scheme : {&halo::kByPhases, &halo::kDirect}) {
-    const halo::Layout l{5, 7, 2, halo::kMargin, scheme};
-    const bool direct = scheme == &halo::kDirect;
-    for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {
-    const bool* right = t == Topology::kCartesian ? (direct ? s.directCart : s.cart)
-                                                  : (direct ? s.directGraph : s.graph);
+// On one grid, layout (its scheme) and topology, whether each rule is right
+// as said, and an exchange placing every block by it is exact where it is
+// right, and else fails and is named for it.
+void holdRules(const halo::Grid& g, const halo::Layout& l, Topology t, const bool* right,
+               bool byColumn = false) {
     for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
         const Rule rule = halo::kRules[r].rule;
         SCOPED_TRACE(std::string(halo::kRules[r].name) + " on " + halo::topologyName(t) + ", " +
-                     scheme->name);
-        EXPECT_EQ(halo::agreesWithStandard(rule, t, l, s.grid), right[r]);
-        const std::vector<HPC::Matrix> blocks = exchangedBy(rule, t, l, s.grid);
+                     l.scheme->name + (byColumn ? ", by columns" : ""));
+        EXPECT_EQ(halo::agreesWithStandard(rule, t, l, g), right[r]);
+        const std::vector<HPC::Matrix> blocks = exchangedBy(rule, t, l, g, byColumn);
         bool exact = true;
         unsigned followed = ~0U;
         std::string misplaced;
-        for (int rank = 0; rank < s.grid.size(); ++rank) {
-            exact = exact && halo::firstWrongCell(blocks[rank], l, s.grid, rank, 0).empty();
-            followed &= halo::rulesFollowed(blocks[rank], l, s.grid, rank, 0, t);
+        for (int rank = 0; rank < g.size(); ++rank) {
+            exact = exact && halo::firstWrongCell(blocks[rank], l, g, rank, 0).empty();
+            followed &= halo::rulesFollowed(blocks[rank], l, g, rank, 0, t, byColumn);
             if (misplaced.empty()) {
-                misplaced = halo::firstMisplaced(blocks[rank], l, s.grid, rank, 0);
+                misplaced = halo::firstMisplaced(blocks[rank], l, g, rank, 0, byColumn);
             }
         }
         EXPECT_EQ(exact, right[r]);
@@ -152,11 +163,60 @@ TEST_P(Rules, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
                 << named;
         }
     }
-    }
+}
+
+class Rules : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(Rules, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
+    const Shape& s = GetParam();
+    for (const halo::Scheme* scheme : {&halo::kByPhases, &halo::kDirect}) {
+        const halo::Layout l{5, 7, 2, halo::kMargin, scheme};
+        const bool direct = scheme == &halo::kDirect;
+        holdRules(s.grid, l, Topology::kCartesian, direct ? s.directCart : s.cart);
+        holdRules(s.grid, l, Topology::kGraph, direct ? s.directGraph : s.graph);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, Rules, ::testing::ValuesIn(kShapes), testcase::ByWhat());
+
+// The same in 3-D, blocks of 2 x 3 x 4: a Cartesian list of six, where the
+// reversed list is wrong on {1, 1, 2} (two dimensions degenerate at once,
+// the case upstream MPICH's pull request 7945 describes) and right where
+// only one dimension repeats a rank (1 x 2 x 2: each dimension's pair from
+// its own rank); the direct scheme's graph of 26, where a rank listed twice
+// anywhere makes it wrong. A description whose type runs by columns fills
+// a ghost in another order when the block is of another shape: named alike.
+const Shape kShapes3[] = {
+    {"1x1x1 periodic", {{1, 1, 1}, {true, true, true}, 3}, {true, false, false},
+     {false, true, false}, {true, false, false}, {false, true, false}},
+    {"1x1x2 periodic", {{1, 1, 2}, {true, true, true}, 3}, {true, false, false},
+     {false, true, false}, {true, false, false}, {false, true, false}},
+    {"1x2x2 periodic", {{1, 2, 2}, {true, true, true}, 3}, {true, false, true},
+     {false, true, false}, {true, false, false}, {false, true, false}},
+    {"2x2x2 periodic", {{2, 2, 2}, {true, true, true}, 3}, {true, false, true},
+     {false, true, false}, {true, false, false}, {false, true, false}},
+    {"2x1x3 periodic in the first and last", {{2, 1, 3}, {true, false, true}, 3},
+     {true, false, true}, {false, true, false}, {true, false, false}, {false, true, false}},
+    {"2x2x2 not periodic", {{2, 2, 2}, {false, false, false}, 3}, {true, true, true},
+     {true, true, true}, {true, true, true}, {true, true, true}},
+    {"3x3x3 periodic", {{3, 3, 3}, {true, true, true}, 3}, {true, true, true},
+     {true, true, true}, {true, true, true}, {true, true, true}},
+};
+
+class Rules3 : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(Rules3, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
+    const Shape& s = GetParam();
+    for (const halo::Scheme* scheme : {&halo::kByPhases, &halo::kDirect}) {
+        const halo::Layout l{3, 4, 1, halo::kMargin, scheme, 2};
+        const bool direct = scheme == &halo::kDirect;
+        holdRules(s.grid, l, Topology::kCartesian, direct ? s.directCart : s.cart);
+        holdRules(s.grid, l, Topology::kGraph, direct ? s.directGraph : s.graph);
+        holdRules(s.grid, l, Topology::kGraph, direct ? s.directGraph : s.graph, true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, Rules3, ::testing::ValuesIn(kShapes3), testcase::ByWhat());
 
 // One process on a periodic 2-D grid is its own neighbour four times: the
 // smallest case, where on the Cartesian topology the standard's order of
