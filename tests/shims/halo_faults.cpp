@@ -20,10 +20,13 @@
 //           for (the last, an MPI_Isend in the isend mode)
 //   nocorner in the direct scheme, the corner sent towards the north-west
 //           never sent: MPI_Sendrecv moves none of its doubles
-//   mirror  the corners' neighbours found with the column offset's sign
-//           wrong: MPI_Cart_rank of a coordinate to one side gives the rank
-//           on the other, so each corner goes to the wrong diagonal
-//           neighbour
+//   mirror  the corners' (in 3-D, the edges' and corners') neighbours found
+//           with the last offset's sign wrong: MPI_Cart_rank of a
+//           coordinate to one side gives the rank on the other, so each
+//           goes to the wrong diagonal neighbour
+//   planeoff in 3-D, every two-level strided region one plane off: each
+//           MPI_Type_create_hvector of a derived type (the planes of the
+//           nested descriptions) starts a plane further on
 // With A6_HALO_FAULT_AFTER=N, swap comes only after N calls of
 // MPI_Cart_shift over dimension 1: a fault that the first cases' check
 // cannot see, which shows only later, as in a benchmark's timed runs. With
@@ -92,11 +95,27 @@ int MPI_Cart_rank(MPI_Comm comm, const int coords[], int* rank) {
         return PMPI_Cart_rank(comm, coords, rank);
     }
     int me = 0;
-    int mine[2] = {0, 0};
+    int n = 0;
     PMPI_Comm_rank(comm, &me);
-    PMPI_Cart_coords(comm, me, 2, mine);
-    const int mirrored[2] = {coords[0], 2 * mine[1] - coords[1]};
-    return PMPI_Cart_rank(comm, mirrored, rank);
+    PMPI_Cartdim_get(comm, &n);
+    std::vector<int> mine(static_cast<std::size_t>(n));
+    PMPI_Cart_coords(comm, me, n, mine.data());
+    std::vector<int> mirrored(coords, coords + n);
+    mirrored.back() = 2 * mine.back() - coords[n - 1];
+    return PMPI_Cart_rank(comm, mirrored.data(), rank);
+}
+
+int MPI_Type_create_hvector(int count, int length, MPI_Aint stride, MPI_Datatype old,
+                            MPI_Datatype* type) {
+    if (!planted("planeoff") || old == MPI_DOUBLE) {
+        return PMPI_Type_create_hvector(count, length, stride, old, type);
+    }
+    MPI_Datatype inner;
+    PMPI_Type_create_hvector(count, length, stride, old, &inner);
+    int one = 1;
+    const int result = PMPI_Type_create_struct(1, &one, &stride, &inner, type);
+    PMPI_Type_free(&inner);
+    return result;
 }
 
 int MPI_Type_vector(int count, int length, int stride, MPI_Datatype old, MPI_Datatype* type) {
