@@ -11,18 +11,15 @@ MPI_Datatype committed(MPI_Datatype type) {
     return type;
 }
 
-// The strides of the matrix along each dimension of a box, in doubles.
+// A plane's extent in doubles.
 MPI_Aint planeStride(const Layout& l) { return static_cast<MPI_Aint>(l.total(1)) * l.width(); }
 
 // A region: in 2-D r.count[0] rows of r.count[1] doubles, the block's width
 // apart; in 3-D r.count[0] planes of such rows (r.count[1] of r.count[2]),
-// a plane apart.
-
-MPI_Datatype vectorColumns(const Layout& l, const Box& r, int& count) {
-    count = 1;
-    const int last = l.dims() - 1;
-    MPI_Datatype rows;
-    MPI_Type_vector(r.count[last - 1], r.count[last], l.width(), MPI_DOUBLE, &rows);
+// a plane apart. The type of one plane's rows, made over the region's planes
+// in 3-D (an MPI_Type_create_hvector of it, the plane's extent apart) and
+// committed.
+MPI_Datatype overPlanes(const Layout& l, const Box& r, MPI_Datatype rows) {
     if (l.dims() == 2) {
         return committed(rows);
     }
@@ -33,6 +30,14 @@ MPI_Datatype vectorColumns(const Layout& l, const Box& r, int& count) {
     return committed(type);
 }
 
+MPI_Datatype vectorColumns(const Layout& l, const Box& r, int& count) {
+    count = 1;
+    const int last = l.dims() - 1;
+    MPI_Datatype rows;
+    MPI_Type_vector(r.count[last - 1], r.count[last], l.width(), MPI_DOUBLE, &rows);
+    return overPlanes(l, r, rows);
+}
+
 MPI_Datatype hvectorColumns(const Layout& l, const Box& r, int& count) {
     count = 1;
     const int last = l.dims() - 1;
@@ -40,14 +45,7 @@ MPI_Datatype hvectorColumns(const Layout& l, const Box& r, int& count) {
     MPI_Type_create_hvector(
         r.count[last - 1], r.count[last],
         static_cast<MPI_Aint>(l.width()) * static_cast<MPI_Aint>(sizeof(double)), MPI_DOUBLE, &rows);
-    if (l.dims() == 2) {
-        return committed(rows);
-    }
-    MPI_Datatype type;
-    MPI_Type_create_hvector(r.count[0], 1, planeStride(l) * static_cast<MPI_Aint>(sizeof(double)),
-                            rows, &type);
-    MPI_Type_free(&rows);
-    return committed(type);
+    return overPlanes(l, r, rows);
 }
 
 MPI_Datatype subarrayColumns(const Layout& l, const Box& r, int& count) {
