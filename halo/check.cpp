@@ -34,11 +34,7 @@ std::string place(const Layout& l, const int* c) {
     if (!sides(l, c, side)) {
         return "guard margin";
     }
-    bool interior = true;
-    for (int d = 0; d < l.dims(); ++d) {
-        interior = interior && side[d] == 0;
-    }
-    if (interior) {
+    if (interior(l, c)) {
         return "interior";
     }
     if (l.dims() == 3) {
@@ -80,14 +76,9 @@ void forEachCell(const Layout& l, F f) {
 
 void fill(HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iteration) {
     forEachCell(l, [&](const int* c) {
-        int side[kMaxDims] = {};
-        bool interior = sides(l, c, side);
-        for (int d = 0; d < l.dims(); ++d) {
-            interior = interior && side[d] == 0;
-        }
         int global[kMaxDims] = {};
         globalOf(l, g, rank, c, global);
-        l.at(block, c) = interior ? interiorValue(l, iteration, global) : sentinel(l, rank, c);
+        l.at(block, c) = interior(l, c) ? interiorValue(l, iteration, global) : sentinel(l, rank, c);
         return true;
     });
 }
@@ -97,11 +88,7 @@ double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, co
     if (!sides(l, c, side)) {
         return sentinel(l, rank, c);
     }
-    bool interior = true;
-    for (int d = 0; d < l.dims(); ++d) {
-        interior = interior && side[d] == 0;
-    }
-    if (interior) {
+    if (interior(l, c)) {
         int global[kMaxDims] = {};
         globalOf(l, g, rank, c, global);
         return interiorValue(l, iteration, global);

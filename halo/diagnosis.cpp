@@ -31,15 +31,6 @@ bool sameShape(const Box& a, const Box& b) {
     return a.count[0] == b.count[0] && a.count[1] == b.count[1] && a.count[2] == b.count[2];
 }
 
-bool interior(const Layout& l, const int* c) {
-    for (int d = 0; d < l.dims(); ++d) {
-        if (c[d] < l.first() || c[d] >= l.first() + l.extent(d)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The e-th cell of a region in the order its type runs over it: row by row,
 // or column by column (each column's rows, plane by plane).
 void cellInOrder(const Layout& l, const Box& b, long e, bool byColumn, int* c) {

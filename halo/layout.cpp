@@ -87,6 +87,15 @@ bool inside(const Box& b, const int* c, int dims) {
     return true;
 }
 
+bool interior(const Layout& l, const int* c) {
+    for (int d = 0; d < l.dims(); ++d) {
+        if (c[d] < l.first() || c[d] >= l.first() + l.extent(d)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 double bytesPerRank(const Layout& l) {
     double staged = 0;
     for (int k = 0; k < l.order().directionCount; ++k) {
@@ -149,11 +158,6 @@ const char* describeValue(const Layout& l, double value, char* text, int size) {
                       first - 1, at.c_str());
     }
     return text;
-}
-
-const char* describeValue(double value, char* text, int size) {
-    const Layout two{1, 1, 1, kMargin};
-    return describeValue(two, value, text, size);
 }
 
 bool decodeInterior(const Layout& l, double value, int& iteration, int* global) {

@@ -54,6 +54,8 @@ long size(const Box& b);
 // receive), into c.
 void cellAt(const Box& b, long e, int* c);
 bool inside(const Box& b, const int* c, int dims);
+// Whether cell c lies in the layout's interior.
+bool interior(const Layout& l, const int* c);
 
 // What one rank allocates for a case on this layout: the block with its
 // ghost frame and guard margin, and the staging buffers of pack and copy (a
@@ -81,7 +83,6 @@ double sentinel(int rank, int row, int col);
 // What a value says of itself: "global (r, c) of iteration i", "rank r's
 // sentinel at local (i, j)" (three coordinates in 3-D), or the bare number.
 const char* describeValue(const Layout& l, double value, char* text, int size);
-const char* describeValue(double value, char* text, int size);  // 2-D
 
 // The iteration and global position an interior value names; false for
 // anything else.

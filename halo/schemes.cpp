@@ -98,21 +98,7 @@ Order make(const Scheme& s, int n) {
 
 int offset(int n, int k, int d) { return table(n).offsets[k][d]; }
 
-int crossed(int n, int k) {
-    int m = 0;
-    for (int d = 0; d < n; ++d) {
-        m += offset(n, k, d) != 0 ? 1 : 0;
-    }
-    return m;
-}
-
 const char* offsetName(int n, int k) { return table(n).names[k]; }
-
-const char* directionName(int k) {
-    static const char* const names[8] = {"north",      "south",      "west",       "east",
-                                         "north-west", "south-east", "north-east", "south-west"};
-    return names[k];
-}
 
 int Order::phaseOf(int k) const {
     for (int p = 0; p < phaseCount; ++p) {

@@ -40,11 +40,7 @@ constexpr int faceCount(int n) { return 2 * n; }
 constexpr int directionCount(int n) { return n == 3 ? 26 : 8; }
 // The offset of direction k in dimension d, on n dimensions.
 int offset(int n, int k, int d);
-// How many dimensions direction k crosses: 1 for a face, 2 an edge (in
-// 2-D, a corner), 3 a corner.
-int crossed(int n, int k);
 const char* offsetName(int n, int k);  // "(-1, 0)", "(+1, -1, 0)"
-const char* directionName(int k);      // 2-D: "north", "south-east"
 
 // The directions one phase moves, in pairs: negative, then positive.
 struct Phase {
