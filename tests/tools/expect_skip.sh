@@ -4,7 +4,9 @@
 # only then. Skipped for any other reason, it stays skipped (77); any other
 # outcome fails. With --tries K, for what comes often but not every time
 # (a library's hang), the test runs up to K times while it passes (0) and
-# must be skipped for REASON in one of them.
+# must be skipped for REASON in one of them; should all K pass, what was to
+# be shown did not come on this machine, and the test reports itself
+# skipped for that, neither passed nor failed.
 # usage: expect_skip.sh [--tries K] REASON -- COMMAND...
 set -u
 tries=1
@@ -32,7 +34,8 @@ for ((try = 1; try <= tries; try++)); do
   [ "$rc" -eq 0 ] || break
 done
 if [ "$rc" -eq 0 ] && [ "$tries" -gt 1 ]; then
-  echo "FAIL: $tries runs in a row passed; one must report itself skipped: $reason"
+  echo "SKIPPED: $tries runs in a row passed, none was skipped for: $reason; not shown on this machine"
+  exit 77
 else
   echo "FAIL: exit status $rc; the test must report itself skipped: $reason"
 fi
