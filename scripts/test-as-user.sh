@@ -2,7 +2,9 @@
 # Runs the test suites as an unprivileged user, so that nothing in them relies
 # on root. Run as root: makes the user (a6test) if needed and gives it a copy
 # of the sources (the tracked files of a git checkout, else the tree without
-# its build folders).
+# its build folders). The halo exchange's grid table (label table), the
+# same program and launcher lines as the halo tests that stay, is left out:
+# on two cores it is the larger part of the suites' time.
 # usage: scripts/test-as-user.sh [preset ...]   (default: openmpi mpich)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,4 +21,4 @@ else
 fi | runuser -u "$user" -- tar -xf - -C "$work"
 # The user's own environment: none of root's Open MPI overrides.
 runuser -u "$user" -- env -u OMPI_ALLOW_RUN_AS_ROOT -u OMPI_ALLOW_RUN_AS_ROOT_CONFIRM \
-  bash -c 'cd "$1" && shift && scripts/test.sh "$@"' _ "$work" "$@"
+  bash -c 'cd "$1" && shift && scripts/test.sh --exclude-label "^table$" "$@"' _ "$work" "$@"
