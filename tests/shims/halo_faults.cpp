@@ -27,6 +27,18 @@
 //   planeoff in 3-D, every two-level strided region one plane off: each
 //           MPI_Type_create_hvector of a derived type (the planes of the
 //           nested descriptions) starts a plane further on
+//   pastface in 3-D, one double written past the end of what a receive of a
+//           derived type from the east (across the last dimension) covers,
+//           after each MPI_Sendrecv: the east ghost face's last element is
+//           a row's last ghost, so the double lands in the guard margin
+//   cartorder a distributed graph's sources and receive blocks listed in
+//           the Cartesian order (the ghost towards each direction in the
+//           directions' order) instead of the opposite ghosts in the
+//           destinations' order: MPI_Dist_graph_create_adjacent gets each
+//           pair of sources swapped, and MPI_Neighbor_alltoallw on a graph
+//           each pair of receive blocks, so every block still names its
+//           rank; only where a rank is a neighbour twice does the order
+//           match the wrong edge
 // With A6_HALO_FAULT_AFTER=N, swap comes only after N calls of
 // MPI_Cart_shift over dimension 1: a fault that the first cases' check
 // cannot see, which shows only later, as in a benchmark's timed runs. With
@@ -59,6 +71,8 @@ bool planted(const char* fault) {
 // and of what is sent towards the north-west corner (direction 4).
 constexpr int kFromEast = 2;
 constexpr int kTowardsNorthWest = 4;
+// In 3-D, what comes from the east is sent towards (0, 0, -1), direction 4.
+constexpr int kFromEast3 = 4;
 
 std::vector<std::pair<void*, int>> packed;  // where MPI_Pack has written before
 
@@ -72,6 +86,14 @@ F next(F, const char* name) {
 int rowWidth() {
     const char* text = std::getenv("A6_ROW_WIDTH");
     return text != nullptr ? std::atoi(text) : -1;
+}
+
+// Swaps entries 2i and 2i + 1 of the first count of an array.
+template <typename T>
+void swapPairs(T* entries, int count) {
+    for (int i = 0; i + 1 < count; i += 2) {
+        std::swap(entries[i], entries[i + 1]);
+    }
 }
 
 }  // namespace
@@ -152,7 +174,64 @@ int MPI_Sendrecv(const void* sendbuf, int sendcount, MPI_Datatype sendtype, int 
     if (planted("past") && row && source != MPI_PROC_NULL) {
         static_cast<double*>(recvbuf)[recvcount] = 0.5;
     }
+    if (planted("pastface") && recvtag == kFromEast3 && recvtype != MPI_DOUBLE && recvcount > 0 &&
+        source != MPI_PROC_NULL) {
+        MPI_Aint lb = 0;
+        MPI_Aint extent = 0;
+        MPI_Aint trueLb = 0;
+        MPI_Aint trueExtent = 0;
+        PMPI_Type_get_extent(recvtype, &lb, &extent);
+        PMPI_Type_get_true_extent(recvtype, &trueLb, &trueExtent);
+        const MPI_Aint end = trueLb + (recvcount - 1) * extent + trueExtent;
+        *reinterpret_cast<double*>(static_cast<char*>(recvbuf) + end) = 0.5;
+    }
     return result;
+}
+
+int MPI_Dist_graph_create_adjacent(MPI_Comm old, int indegree, const int sources[],
+                                   const int sourceweights[], int outdegree,
+                                   const int destinations[], const int destweights[],
+                                   MPI_Info info, int reorder, MPI_Comm* graph) {
+    if (!planted("cartorder")) {
+        return PMPI_Dist_graph_create_adjacent(old, indegree, sources, sourceweights, outdegree,
+                                               destinations, destweights, info, reorder, graph);
+    }
+    std::vector<int> cartesian(sources, sources + indegree);
+    swapPairs(cartesian.data(), indegree);
+    std::vector<int> weights;
+    if (sourceweights != MPI_UNWEIGHTED && sourceweights != MPI_WEIGHTS_EMPTY) {
+        weights.assign(sourceweights, sourceweights + indegree);
+        swapPairs(weights.data(), indegree);
+        sourceweights = weights.data();
+    }
+    return PMPI_Dist_graph_create_adjacent(old, indegree, cartesian.data(), sourceweights,
+                                           outdegree, destinations, destweights, info, reorder,
+                                           graph);
+}
+
+int MPI_Neighbor_alltoallw(const void* sendbuf, const int sendcounts[], const MPI_Aint sdispls[],
+                           const MPI_Datatype sendtypes[], void* recvbuf, const int recvcounts[],
+                           const MPI_Aint rdispls[], const MPI_Datatype recvtypes[],
+                           MPI_Comm comm) {
+    int topology = MPI_UNDEFINED;
+    PMPI_Topo_test(comm, &topology);
+    const auto alltoallw = next(&MPI_Neighbor_alltoallw, "MPI_Neighbor_alltoallw");
+    if (!planted("cartorder") || topology != MPI_DIST_GRAPH) {
+        return alltoallw(sendbuf, sendcounts, sdispls, sendtypes, recvbuf, recvcounts, rdispls,
+                         recvtypes, comm);
+    }
+    int indegree = 0;
+    int outdegree = 0;
+    int weighted = 0;
+    PMPI_Dist_graph_neighbors_count(comm, &indegree, &outdegree, &weighted);
+    std::vector<int> counts(recvcounts, recvcounts + indegree);
+    std::vector<MPI_Aint> displs(rdispls, rdispls + indegree);
+    std::vector<MPI_Datatype> types(recvtypes, recvtypes + indegree);
+    swapPairs(counts.data(), indegree);
+    swapPairs(displs.data(), indegree);
+    swapPairs(types.data(), indegree);
+    return alltoallw(sendbuf, sendcounts, sdispls, sendtypes, recvbuf, counts.data(), displs.data(),
+                     types.data(), comm);
 }
 
 int MPI_Pack(const void* inbuf, int incount, MPI_Datatype type, void* outbuf, int outsize,
