@@ -1,6 +1,7 @@
 #include "columns.hpp"
 
 #include <cstring>
+#include <vector>
 
 namespace halo {
 
@@ -59,20 +60,43 @@ MPI_Datatype subarrayColumns(const Layout& l, const Box& r, int& count) {
     return committed(type);
 }
 
-MPI_Datatype indexedBlockColumns(const Layout& l, const Box& r, int& count) {
-    count = 1;
+// Where each row of a region starts, in doubles from its first element:
+// the rows of every plane, plane after plane.
+std::vector<int> rowStarts(const Layout& l, const Box& r) {
     const int last = l.dims() - 1;
     const int planes = l.dims() == 3 ? r.count[0] : 1;
     const int rows = r.count[last - 1];
-    std::vector<int> displacements;
+    std::vector<int> starts;
     for (int p = 0; p < planes; ++p) {
         for (int i = 0; i < rows; ++i) {
-            displacements.push_back(static_cast<int>(p * planeStride(l)) + i * l.width());
+            starts.push_back(static_cast<int>(p * planeStride(l)) + i * l.width());
         }
     }
+    return starts;
+}
+
+MPI_Datatype indexedBlockColumns(const Layout& l, const Box& r, int& count) {
+    count = 1;
+    const std::vector<int> starts = rowStarts(l, r);
     MPI_Datatype type;
-    MPI_Type_create_indexed_block(static_cast<int>(displacements.size()), r.count[last],
-                                  displacements.data(), MPI_DOUBLE, &type);
+    MPI_Type_create_indexed_block(static_cast<int>(starts.size()), r.count[l.dims() - 1],
+                                  starts.data(), MPI_DOUBLE, &type);
+    return committed(type);
+}
+
+// One block of MPI_DOUBLE per row, its displacement in bytes.
+MPI_Datatype structColumns(const Layout& l, const Box& r, int& count) {
+    count = 1;
+    const std::vector<int> starts = rowStarts(l, r);
+    const std::vector<int> lengths(starts.size(), r.count[l.dims() - 1]);
+    const std::vector<MPI_Datatype> types(starts.size(), MPI_DOUBLE);
+    std::vector<MPI_Aint> bytes;
+    for (int start : starts) {
+        bytes.push_back(static_cast<MPI_Aint>(start) * static_cast<MPI_Aint>(sizeof(double)));
+    }
+    MPI_Datatype type;
+    MPI_Type_create_struct(static_cast<int>(starts.size()), lengths.data(), bytes.data(),
+                           types.data(), &type);
     return committed(type);
 }
 
@@ -115,6 +139,8 @@ const Column kColumns[] = {
      subarrayColumns, true, Staging::kNone},
     {"indexed-block", "MPI_Type_create_indexed_block, one displacement per row",
      indexedBlockColumns, false, Staging::kNone},
+    {"struct", "MPI_Type_create_struct, one block of doubles per row, its displacement in bytes",
+     structColumns, false, Staging::kNone},
     {"resized", "one column as a vector resized to one double's extent, sent ghost times",
      resizedColumn, false, Staging::kNone, true},
     {"pack", "MPI_Pack of the vector into a contiguous buffer, sent as MPI_PACKED, MPI_Unpack",

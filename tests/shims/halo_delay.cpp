@@ -7,8 +7,8 @@
 //   A6_DELAY_CALL      sendrecv, isend or neighbor: MPI_Sendrecv,
 //                      MPI_Isend or MPI_Neighbor_alltoallw, one mode's calls
 //   A6_DELAY_COMBINER  only calls whose send type was made by this
-//                      constructor: vector, hvector, subarray, indexed_block
-//                      or resized, one column description's (a ghost row of
+//                      constructor: vector, hvector, subarray, indexed_block,
+//                      struct or resized, one column description's (a ghost row of
 //                      width 1 is contiguous doubles: the columns alone), or
 //                      contiguous, the lower bound's (rows and columns)
 //   A6_DELAY_RANK      only on this rank of MPI_COMM_WORLD
@@ -58,6 +58,7 @@ bool chosen(const char* call, MPI_Datatype type) {
             int kind;
         } kinds[] = {{"vector", MPI_COMBINER_VECTOR},     {"hvector", MPI_COMBINER_HVECTOR},
                      {"subarray", MPI_COMBINER_SUBARRAY}, {"indexed_block", MPI_COMBINER_INDEXED_BLOCK},
+                     {"struct", MPI_COMBINER_STRUCT},
                      {"resized", MPI_COMBINER_RESIZED},   {"contiguous", MPI_COMBINER_CONTIGUOUS}};
         for (const auto& k : kinds) {
             if (std::strcmp(k.name, combiner) == 0) {
