@@ -59,7 +59,7 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
       byColumn_(column.byColumn),
       rank_(rankIn(cart)),
       block_(layout.height(), layout.width()),
-      plan_(column, layout, block_),
+      plan_(column, layout, block_, mode.oneBuffer),
       context_{cart, layout.order(), {}, plan_, block_} {
     fill(0);
     const int n = layout.dims();

@@ -160,13 +160,28 @@ const Column* findColumn(const char* name) {
     return nullptr;
 }
 
-Plan::Plan(const Column& column, const Layout& layout, HPC::Matrix& block)
-    : column_(column), layout_(layout), block_(block) {
-    for (int k = 0; k < layout.order().directionCount; ++k) {
+Plan::Plan(const Column& column, const Layout& layout, HPC::Matrix& block, bool oneBuffer)
+    : column_(column), layout_(layout), block_(block), oneBuffer_(oneBuffer) {
+    const int count = layout.order().directionCount;
+    for (int k = 0; k < count; ++k) {
         sends_[k].region = sendRegion(layout, k);
         receives_[k].region = receiveRegion(layout, k);
         prepare(k, true);
         prepare(k, false);
+    }
+    // Each staged region its room in its side's buffer, a whole number of
+    // doubles apart.
+    for (int sending = 0; sending < 2; ++sending) {
+        std::size_t doubles = 0;
+        for (int k = 0; k < count; ++k) {
+            Side& s = side(k, sending != 0);
+            s.offset = doubles;
+            doubles += (s.bytes + sizeof(double) - 1) / sizeof(double);
+        }
+        arena_[sending].assign(doubles, 0);
+        for (int k = 0; k < count; ++k) {
+            place(k, sending != 0);
+        }
     }
 }
 
@@ -184,18 +199,13 @@ bool movedAsRows(const Layout& l, int k) {
     return r.count[0] == 1 && r.count[1] == 1;
 }
 
+// What moves the region towards k: its transfer, unless it is staged; then
+// its type, count and the bytes it needs in the buffer.
 void Plan::prepare(int k, bool sending) {
     Side& s = side(k, sending);
     Transfer& t = transfer(k, sending);
     const Box& r = s.region;
     const std::size_t cells = static_cast<std::size_t>(size(r));
-    if (column_.staging == Staging::kLimit) {
-        s.type = column_.describe(layout_, r, s.count);
-        owned_.push_back(s.type);
-        s.doubles.assign(cells, 0);
-        t = {s.doubles.data(), s.count, s.type};
-        return;
-    }
     double* start = &layout_.at(block_, r.start);
     if (isRow(k)) {
         // Rows: one contiguous run, or ghost runs a block's width apart.
@@ -219,16 +229,43 @@ void Plan::prepare(int k, bool sending) {
         case Staging::kPack: {
             int bytes = 0;
             MPI_Pack_size(s.count, s.type, MPI_COMM_WORLD, &bytes);
-            s.packed.assign(static_cast<std::size_t>(bytes), 0);
-            t = {s.packed.data(), bytes, MPI_PACKED};
+            s.bytes = static_cast<std::size_t>(bytes);
             break;
         }
-        case Staging::kLimit:  // prepared above, rows and columns alike
-        case Staging::kCopy:
-            s.doubles.assign(cells, 0);
-            t = {s.doubles.data(), static_cast<int>(cells), MPI_DOUBLE};
-            break;
+        case Staging::kLimit:
+        case Staging::kCopy: s.bytes = cells * sizeof(double); break;
     }
+}
+
+// A staged region's transfer, from its room in the buffer: the packed bytes;
+// the copied doubles; the lower bound's one contiguous type (or, in one
+// buffer, its doubles).
+void Plan::place(int k, bool sending) {
+    Side& s = side(k, sending);
+    if (isRow(k) || !staged()) {
+        return;
+    }
+    s.staged = arena_[sending ? 1 : 0].data() + s.offset;
+    Transfer& t = transfer(k, sending);
+    const int cells = static_cast<int>(size(s.region));
+    switch (column_.staging) {
+        case Staging::kPack: t = {s.staged, static_cast<int>(s.bytes), MPI_PACKED}; break;
+        case Staging::kLimit:
+            t = oneBuffer_ ? Transfer{s.staged, cells, MPI_DOUBLE} : Transfer{s.staged, s.count, s.type};
+            break;
+        case Staging::kCopy: t = {s.staged, cells, MPI_DOUBLE}; break;
+        case Staging::kNone: break;
+    }
+}
+
+MPI_Datatype Plan::unit() const {
+    return column_.staging == Staging::kPack ? MPI_PACKED : MPI_DOUBLE;
+}
+
+int Plan::displacement(int k, bool sending) const {
+    const Side& s = side(k, sending);
+    const std::size_t bytes = s.offset * sizeof(double);
+    return static_cast<int>(column_.staging == Staging::kPack ? bytes : s.offset);
 }
 
 void Plan::beforeSend(int k) {
@@ -238,13 +275,13 @@ void Plan::beforeSend(int k) {
     }
     if (column_.staging == Staging::kPack) {
         int position = 0;
-        MPI_Pack(&layout_.at(block_, s.region.start), s.count, s.type, s.packed.data(),
-                 static_cast<int>(s.packed.size()), &position, MPI_COMM_WORLD);
+        MPI_Pack(&layout_.at(block_, s.region.start), s.count, s.type, s.packed(),
+                 static_cast<int>(s.bytes), &position, MPI_COMM_WORLD);
     } else if (column_.staging == Staging::kCopy) {
         int c[kMaxDims];
         for (long e = 0; e < size(s.region); ++e) {
             cellAt(s.region, e, c);
-            s.doubles[static_cast<std::size_t>(e)] = layout_.at(block_, c);
+            s.doubles()[e] = layout_.at(block_, c);
         }
     }
 }
@@ -256,13 +293,13 @@ void Plan::afterReceive(int k) {
     }
     if (column_.staging == Staging::kPack) {
         int position = 0;
-        MPI_Unpack(s.packed.data(), static_cast<int>(s.packed.size()), &position,
+        MPI_Unpack(s.packed(), static_cast<int>(s.bytes), &position,
                    &layout_.at(block_, s.region.start), s.count, s.type, MPI_COMM_WORLD);
     } else if (column_.staging == Staging::kCopy) {
         int c[kMaxDims];
         for (long e = 0; e < size(s.region); ++e) {
             cellAt(s.region, e, c);
-            layout_.at(block_, c) = s.doubles[static_cast<std::size_t>(e)];
+            layout_.at(block_, c) = s.doubles()[e];
         }
     }
 }

@@ -64,10 +64,13 @@ struct Transfer {
 
 // One column description applied to one block: per direction, what is sent
 // towards it and what is received from it, the staging buffers of pack and
-// copy, and the types it made, freed with it.
+// copy, and the types it made, freed with it. The staging buffers of all
+// sends lie in one buffer, those of all receives in another. With
+// oneBuffer, every region is staged (rows too), so that one type moves
+// every region at its displacement in those buffers (MPI_Neighbor_alltoallv).
 class Plan {
 public:
-    Plan(const Column& column, const Layout& layout, HPC::Matrix& block);
+    Plan(const Column& column, const Layout& layout, HPC::Matrix& block, bool oneBuffer = false);
     ~Plan();
     Plan(const Plan&) = delete;
     Plan& operator=(const Plan&) = delete;
@@ -83,24 +86,44 @@ public:
     // target displacement of a put into a neighbour laid out alike.
     MPI_Aint receiveOffset(int k) const;
 
+    // With oneBuffer: the buffers, the one type every transfer counts in
+    // (MPI_PACKED for pack, else MPI_DOUBLE), and where send[k] and
+    // receive[k] start in their buffer, in that type's units.
+    void* sendBuffer() { return arena_[1].data(); }
+    void* receiveBuffer() { return arena_[0].data(); }
+    MPI_Datatype unit() const;
+    int displacement(int k, bool sending) const;
+
 private:
     struct Side {
         Box region;
         MPI_Datatype type = MPI_DATATYPE_NULL;  // the region's own type, for pack
         int count = 0;
-        std::vector<double> doubles;  // copy staging
-        std::vector<char> packed;     // pack staging
+        std::size_t bytes = 0;   // staged: its room in the buffer
+        std::size_t offset = 0;  // and where it starts there
+        double* doubles() const { return staged; }
+        char* packed() const { return reinterpret_cast<char*>(staged); }
+        double* staged = nullptr;
     };
     void prepare(int k, bool sending);
+    void place(int k, bool sending);
     Transfer& transfer(int k, bool sending) { return sending ? send[k] : receive[k]; }
     Side& side(int k, bool sending) { return sending ? sends_[k] : receives_[k]; }
-    bool isRow(int k) const { return movedAsRows(layout_, k); }
+    const Side& side(int k, bool sending) const { return sending ? sends_[k] : receives_[k]; }
+    // A row moved from the block as it is: not in one buffer, nor for the
+    // lower bound, whose buffers hold rows and columns alike.
+    bool isRow(int k) const {
+        return !oneBuffer_ && column_.staging != Staging::kLimit && movedAsRows(layout_, k);
+    }
+    bool staged() const { return column_.staging != Staging::kNone; }
 
     const Column& column_;
     const Layout layout_;
     HPC::Matrix& block_;
+    const bool oneBuffer_;
     Side sends_[kDirections];
     Side receives_[kDirections];
+    std::vector<double> arena_[2];  // [sending]: the staging buffers
     std::vector<MPI_Datatype> owned_;
 };
 

@@ -138,6 +138,15 @@ private:
     std::vector<MPI_Request> requests_[kMaxDims];  // per phase
 };
 
+// The persistent forms: MPI-4's, or Open MPI's extension before it.
+#if MPI_VERSION >= 4
+#define A6_NEIGHBOR_ALLTOALLW_INIT MPI_Neighbor_alltoallw_init
+#define A6_NEIGHBOR_ALLTOALLV_INIT MPI_Neighbor_alltoallv_init
+#elif defined(OMPI_HAVE_MPI_EXT_PCOLLREQ)
+#define A6_NEIGHBOR_ALLTOALLW_INIT MPIX_Neighbor_alltoallw_init
+#define A6_NEIGHBOR_ALLTOALLV_INIT MPIX_Neighbor_alltoallv_init
+#endif
+
 // The arguments of MPI_Neighbor_alltoallw for one phase over a
 // communicator's lists: the directions of its destinations and the ghosts
 // of its sources, in list order; absolute addresses from MPI_BOTTOM,
@@ -155,7 +164,17 @@ struct Neighbourhood {
                  of(receiveCounts), of(receiveDispls), of(receiveTypes), comm, rest...);
     }
 
-    Neighbourhood(const Plan& plan, const Phase& phase, const std::vector<int>& destinations,
+    int blocking(MPI_Comm comm) const { return call(MPI_Neighbor_alltoallw, comm); }
+    int start(MPI_Comm comm, MPI_Request* request) const {
+        return call(MPI_Ineighbor_alltoallw, comm, request);
+    }
+#ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+    int init(MPI_Comm comm, MPI_Request* request) const {
+        return call(A6_NEIGHBOR_ALLTOALLW_INIT, comm, MPI_INFO_NULL, request);
+    }
+#endif
+
+    Neighbourhood(Plan& plan, const Phase& phase, const std::vector<int>& destinations,
                   const std::vector<int>& sources) {
         const auto inPhase = [&](int k) {
             const auto d = directionsOf(phase);
@@ -186,6 +205,53 @@ private:
             MPI_Get_address(t.base, &displs.back());
         }
         types.push_back(moved ? t.type : MPI_DOUBLE);
+    }
+};
+
+// The arguments of MPI_Neighbor_alltoallv for one phase, over the same
+// lists: the plan's two buffers (oneBuffer), one type each way, every
+// region at its displacement in it.
+struct NeighbourhoodV {
+    void* sendBuffer;
+    void* receiveBuffer;
+    MPI_Datatype unit;
+    std::vector<int> sendCounts, receiveCounts;
+    std::vector<int> sendDispls, receiveDispls;
+
+    template <typename Form, typename... Rest>
+    int call(Form f, MPI_Comm comm, Rest... rest) const {
+        return f(sendBuffer, of(sendCounts), of(sendDispls), unit, receiveBuffer, of(receiveCounts),
+                 of(receiveDispls), unit, comm, rest...);
+    }
+    int blocking(MPI_Comm comm) const { return call(MPI_Neighbor_alltoallv, comm); }
+    int start(MPI_Comm comm, MPI_Request* request) const {
+        return call(MPI_Ineighbor_alltoallv, comm, request);
+    }
+#ifdef A6_NEIGHBOR_ALLTOALLV_INIT
+    int init(MPI_Comm comm, MPI_Request* request) const {
+        return call(A6_NEIGHBOR_ALLTOALLV_INIT, comm, MPI_INFO_NULL, request);
+    }
+#endif
+
+    NeighbourhoodV(Plan& plan, const Phase& phase, const std::vector<int>& destinations,
+                   const std::vector<int>& sources)
+        : sendBuffer(plan.sendBuffer()), receiveBuffer(plan.receiveBuffer()), unit(plan.unit()) {
+        const auto d = directionsOf(phase);
+        const auto inPhase = [&](int k) { return std::find(d.begin(), d.end(), k) != d.end(); };
+        for (int k : destinations) {
+            sendCounts.push_back(inPhase(k) ? plan.send[k].count : 0);
+            sendDispls.push_back(plan.displacement(k, true));
+        }
+        for (int k : sources) {
+            receiveCounts.push_back(inPhase(k) ? plan.receive[k].count : 0);
+            receiveDispls.push_back(plan.displacement(k, false));
+        }
+    }
+
+private:
+    static const int* of(const std::vector<int>& entries) {
+        static const int none = 0;
+        return entries.empty() ? &none : entries.data();
     }
 };
 
@@ -240,9 +306,10 @@ public:
     NeighbourLists(const NeighbourLists&) = delete;
     NeighbourLists& operator=(const NeighbourLists&) = delete;
     MPI_Comm comm() const { return comm_; }
-    // One Neighbourhood per phase of the scheme.
-    std::vector<Neighbourhood> phases(const Context& c) const {
-        std::vector<Neighbourhood> all;
+    // The arguments (Neighbourhood or NeighbourhoodV) of each phase of the scheme.
+    template <typename Arguments>
+    std::vector<Arguments> phases(const Context& c) const {
+        std::vector<Arguments> all;
         for (int p = 0; p < c.order.phaseCount; ++p) {
             all.emplace_back(c.plan, c.order.phases[p], destinations_, sources_);
         }
@@ -256,21 +323,22 @@ private:
     std::vector<int> sources_;
 };
 
-// MPI_Neighbor_alltoallw, or its nonblocking form and a wait: one call per
-// phase.
-template <bool nonblocking, Topology topology>
+// MPI_Neighbor_alltoallw (Arguments Neighbourhood) or MPI_Neighbor_alltoallv
+// (NeighbourhoodV), or the nonblocking form and a wait: one call per phase.
+template <typename Arguments, bool nonblocking, Topology topology>
 class Neighbor : public Exchange {
 public:
-    explicit Neighbor(Context& c) : Exchange(c), c_(c), on_(c, topology), phases_(on_.phases(c)) {}
+    explicit Neighbor(Context& c)
+        : Exchange(c), c_(c), on_(c, topology), phases_(on_.phases<Arguments>(c)) {}
     void phase(int p) override {
-        const Neighbourhood& n = phases_[static_cast<std::size_t>(p)];
+        const Arguments& n = phases_[static_cast<std::size_t>(p)];
         stageSends(c_, c_.order.phases[p]);
         if (nonblocking) {
             MPI_Request request;
-            n.call(MPI_Ineighbor_alltoallw, on_.comm(), &request);
+            n.start(on_.comm(), &request);
             MPI_Wait(&request, MPI_STATUS_IGNORE);
         } else {
-            n.call(MPI_Neighbor_alltoallw, on_.comm());
+            n.blocking(on_.comm());
         }
         finishReceives(c_, c_.order.phases[p]);
     }
@@ -278,23 +346,18 @@ public:
 private:
     Context& c_;
     NeighbourLists on_;
-    std::vector<Neighbourhood> phases_;
+    std::vector<Arguments> phases_;
 };
 
-#if MPI_VERSION >= 4
-#define A6_NEIGHBOR_ALLTOALLW_INIT MPI_Neighbor_alltoallw_init
-#elif defined(OMPI_HAVE_MPI_EXT_PCOLLREQ)
-#define A6_NEIGHBOR_ALLTOALLW_INIT MPIX_Neighbor_alltoallw_init
-#endif
 
 #ifdef A6_NEIGHBOR_ALLTOALLW_INIT
-template <Topology topology>
+template <typename Arguments, Topology topology>
 class NeighborPersistent : public Exchange {
 public:
     explicit NeighborPersistent(Context& c)
-        : Exchange(c), c_(c), on_(c, topology), phases_(on_.phases(c)) {
+        : Exchange(c), c_(c), on_(c, topology), phases_(on_.phases<Arguments>(c)) {
         for (std::size_t p = 0; p < phases_.size(); ++p) {
-            phases_[p].call(A6_NEIGHBOR_ALLTOALLW_INIT, on_.comm(), MPI_INFO_NULL, &requests_[p]);
+            phases_[p].init(on_.comm(), &requests_[p]);
         }
     }
     ~NeighborPersistent() override {
@@ -314,7 +377,7 @@ public:
 private:
     Context& c_;
     NeighbourLists on_;
-    std::vector<Neighbourhood> phases_;
+    std::vector<Arguments> phases_;
     MPI_Request requests_[kMaxDims] = {MPI_REQUEST_NULL, MPI_REQUEST_NULL, MPI_REQUEST_NULL};
 };
 #endif
@@ -429,6 +492,13 @@ std::unique_ptr<Exchange> makePut(Context& c, std::string& why) {
 
 constexpr Topology kCart = Topology::kCartesian;
 constexpr Topology kGraph = Topology::kGraph;
+using W = Neighbourhood;
+using V = NeighbourhoodV;
+#ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+#define A6_PERSISTENT(form, topology) make<NeighborPersistent<form, topology>>
+#else
+#define A6_PERSISTENT(form, topology) makeNothing
+#endif
 
 const Mode kModes[] = {
     {"sendrecv", "MPI_Sendrecv per dimension and direction, as the standard defines the exchange",
@@ -438,27 +508,29 @@ const Mode kModes[] = {
     {"persistent", "MPI_Recv_init and MPI_Send_init once per case, MPI_Startall, MPI_Waitall",
      nullptr, false, kCart, false, make<Persistent>},
     {"neighbor", "MPI_Neighbor_alltoallw on the Cartesian communicator, one call per phase",
-     nullptr, false, kCart, true, make<Neighbor<false, kCart>>},
+     nullptr, false, kCart, true, make<Neighbor<W, false, kCart>>},
     {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false, kCart,
-     true, make<Neighbor<true, kCart>>},
-#ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+     true, make<Neighbor<W, true, kCart>>},
     {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
-     kNoPersistentNeighbor, false, kCart, true, make<NeighborPersistent<kCart>>},
-#else
-    {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
-     kNoPersistentNeighbor, false, kCart, true, makeNothing},
-#endif
+     kNoPersistentNeighbor, false, kCart, true, A6_PERSISTENT(W, kCart)},
+    {"neighbor-v", "MPI_Neighbor_alltoallv on the Cartesian communicator, from and into the staging buffers",
+     nullptr, false, kCart, true, make<Neighbor<V, false, kCart>>, true},
+    {"ineighbor-v", "MPI_Ineighbor_alltoallv and MPI_Wait", nullptr, false, kCart, true,
+     make<Neighbor<V, true, kCart>>, true},
+    {"neighbor-v-init", "the persistent MPI_Neighbor_alltoallv_init, MPI_Start, MPI_Wait",
+     kNoPersistentNeighbor, false, kCart, true, A6_PERSISTENT(V, kCart), true},
     {"graph", "MPI_Neighbor_alltoallw on a distributed graph of the same neighbours",
-     nullptr, false, kGraph, false, make<Neighbor<false, kGraph>>},
+     nullptr, false, kGraph, false, make<Neighbor<W, false, kGraph>>},
     {"igraph", "MPI_Ineighbor_alltoallw on that graph and MPI_Wait", nullptr, false, kGraph, false,
-     make<Neighbor<true, kGraph>>},
-#ifdef A6_NEIGHBOR_ALLTOALLW_INIT
+     make<Neighbor<W, true, kGraph>>},
     {"graph-init", "the persistent MPI_Neighbor_alltoallw_init on that graph",
-     kNoPersistentNeighbor, false, kGraph, false, make<NeighborPersistent<kGraph>>},
-#else
-    {"graph-init", "the persistent MPI_Neighbor_alltoallw_init on that graph",
-     kNoPersistentNeighbor, false, kGraph, false, makeNothing},
-#endif
+     kNoPersistentNeighbor, false, kGraph, false, A6_PERSISTENT(W, kGraph)},
+    {"graph-v", "MPI_Neighbor_alltoallv on that graph, from and into the staging buffers", nullptr,
+     false, kGraph, false, make<Neighbor<V, false, kGraph>>, true},
+    {"igraph-v", "MPI_Ineighbor_alltoallv on that graph and MPI_Wait", nullptr, false, kGraph,
+     false, make<Neighbor<V, true, kGraph>>, true},
+    {"graph-v-init", "the persistent MPI_Neighbor_alltoallv_init on that graph",
+     kNoPersistentNeighbor, false, kGraph, false, A6_PERSISTENT(V, kGraph), true},
     {"put-fence", "MPI_Put into the neighbours' window between two MPI_Win_fence", nullptr, true,
      kCart, false, makePut<true>},
     {"put-pscw", "MPI_Put between MPI_Win_post/start and MPI_Win_complete/wait", nullptr, true,
@@ -477,6 +549,10 @@ const Mode* findMode(const char* name) {
 }
 
 const char* leftOut(const Mode& mode, const Column& column) {
+    if (mode.oneBuffer && column.staging == Staging::kNone) {
+        return "MPI_Neighbor_alltoallv moves one type at displacements in one buffer; a "
+               "description's types need MPI_Neighbor_alltoallw (the modes without -v)";
+    }
     if (mode.oneSided && column.staging == Staging::kLimit) {
         return "a put goes into the target's window over its block, and the lower bound's "
                "buffers are outside it";

@@ -68,6 +68,10 @@ struct Mode {
     bool facesOnly;
     // The exchange of one case; on failure nullptr, with the library's words in why.
     std::unique_ptr<Exchange> (*make)(Context&, std::string& why);
+    // Moves every region from one send buffer into one receive buffer, one
+    // type at displacements (MPI_Neighbor_alltoallv): the staged
+    // descriptions alone, every region staged (Plan's oneBuffer).
+    bool oneBuffer = false;
 };
 
 extern const Mode kModes[];

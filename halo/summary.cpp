@@ -181,9 +181,14 @@ CaseVerdict checked(const Mode& mode, const Column& column, const std::string& r
 
 void printTable(std::ostream& out, const Summary& s) {
     const std::vector<const Column*> columns = columnsOf(s);
+    // The modes' names, padded alike: 13 wide, or the longest of them.
+    std::size_t names = 13;
+    for (const Mode* m : modesOf(s)) {
+        names = std::max(names, std::strlen(m->name));
+    }
     out << "# summary, mode x description: exact; WRONG: some cell differs; no run: could not "
            "run; -: left out\n#"
-        << std::string(15, ' ');
+        << std::string(names + 2, ' ');
     std::vector<std::size_t> widths;
     for (const Column* c : columns) {
         widths.push_back(std::max<std::size_t>(std::strlen(c->name), 6) + 1);
@@ -191,7 +196,7 @@ void printTable(std::ostream& out, const Summary& s) {
     }
     out << "\n";
     for (const Mode* m : modesOf(s)) {
-        out << "# " << m->name << std::string(14 - std::min<std::size_t>(std::strlen(m->name), 13), ' ');
+        out << "# " << m->name << std::string(names + 1 - std::strlen(m->name), ' ');
         for (std::size_t k = 0; k < columns.size(); ++k) {
             std::string cell = "";
             for (const CaseVerdict& c : s.cases) {

@@ -182,7 +182,7 @@ std::vector<Violation> violations(const BlockResult& b) {
     return found;
 }
 
-constexpr std::size_t kNameWidth = 14;
+constexpr std::size_t kNameWidth = 16;  // the longest mode name and a space
 constexpr std::size_t kFigureWidth = 11;
 
 }  // namespace
