@@ -138,6 +138,14 @@ private:
     std::vector<MPI_Request> requests_[kMaxDims];  // per phase
 };
 
+// Whether a phase moves the region towards k: a neighbourhood collective
+// lists every neighbour in each phase, and moves nothing to or from the
+// others.
+bool inPhase(const Phase& phase, int k) {
+    const auto d = directionsOf(phase);
+    return std::find(d.begin(), d.end(), k) != d.end();
+}
+
 // The persistent forms: MPI-4's, or Open MPI's extension before it.
 #if MPI_VERSION >= 4
 #define A6_NEIGHBOR_ALLTOALLW_INIT MPI_Neighbor_alltoallw_init
@@ -176,15 +184,11 @@ struct Neighbourhood {
 
     Neighbourhood(Plan& plan, const Phase& phase, const std::vector<int>& destinations,
                   const std::vector<int>& sources) {
-        const auto inPhase = [&](int k) {
-            const auto d = directionsOf(phase);
-            return std::find(d.begin(), d.end(), k) != d.end();
-        };
         for (int k : destinations) {
-            add(plan.send[k], inPhase(k), sendCounts, sendDispls, sendTypes);
+            add(plan.send[k], inPhase(phase, k), sendCounts, sendDispls, sendTypes);
         }
         for (int k : sources) {
-            add(plan.receive[k], inPhase(k), receiveCounts, receiveDispls, receiveTypes);
+            add(plan.receive[k], inPhase(phase, k), receiveCounts, receiveDispls, receiveTypes);
         }
     }
 
@@ -236,14 +240,12 @@ struct NeighbourhoodV {
     NeighbourhoodV(Plan& plan, const Phase& phase, const std::vector<int>& destinations,
                    const std::vector<int>& sources)
         : sendBuffer(plan.sendBuffer()), receiveBuffer(plan.receiveBuffer()), unit(plan.unit()) {
-        const auto d = directionsOf(phase);
-        const auto inPhase = [&](int k) { return std::find(d.begin(), d.end(), k) != d.end(); };
         for (int k : destinations) {
-            sendCounts.push_back(inPhase(k) ? plan.send[k].count : 0);
+            sendCounts.push_back(inPhase(phase, k) ? plan.send[k].count : 0);
             sendDispls.push_back(plan.displacement(k, true));
         }
         for (int k : sources) {
-            receiveCounts.push_back(inPhase(k) ? plan.receive[k].count : 0);
+            receiveCounts.push_back(inPhase(phase, k) ? plan.receive[k].count : 0);
             receiveDispls.push_back(plan.displacement(k, false));
         }
     }
