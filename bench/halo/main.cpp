@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/mpi_library.hpp"
+#include "halo/grid.hpp"
 #include "halo/layout.hpp"
 #include "measure.hpp"
 #include "memory_guard.hpp"
@@ -33,12 +34,12 @@ bool blocksFit(const Options& opt, int rank, const std::vector<a6::Placement>& r
     const a6::MemoryFacts facts = a6::readMemoryFacts();
     std::string line;
     for (const Block& b : opt.blocks) {
-        const halo::Layout layout{b.rows, b.cols, opt.ghost, halo::kMargin};
+        const halo::Layout layout = layoutOf(opt, b);
         const std::string why =
             a6::refusal(halo::bytesPerRank(layout), ranksOnNode, facts, rank, me.host);
         if (!why.empty()) {
-            line = "halo_bench: block " + std::to_string(b.rows) + "x" + std::to_string(b.cols) +
-                   " refused: " + why + "; choose smaller blocks";
+            line = "halo_bench: block " + blockText(b) + " refused: " + why +
+                   "; choose smaller blocks";
             break;
         }
     }
@@ -47,13 +48,30 @@ bool blocksFit(const Options& opt, int rank, const std::vector<a6::Placement>& r
 
 int run(const Options& opt, int rank, int size) {
     const double started = MPI_Wtime();
-    int dims[2] = {opt.grid[0], opt.grid[1]};
+    const int n = opt.dims;
+    int dims[halo::kMaxDims] = {opt.grid[0], opt.grid[1], opt.grid[2]};
     if (dims[0] == 0) {
-        MPI_Dims_create(size, 2, dims);
+        MPI_Dims_create(size, n, dims);
+    }
+    const halo::Grid grid{{dims[0], dims[1], n == 3 ? dims[2] : 1},
+                          {opt.periodic[0], opt.periodic[1], n == 3 && opt.periodic[2]},
+                          n};
+    for (const Block& b : opt.blocks) {
+        const halo::Layout layout = layoutOf(opt, b);
+        for (int d = 0; d < n; ++d) {
+            if (static_cast<long>(layout.extent(d)) * dims[d] > halo::maxGlobal(n)) {
+                if (rank == 0) {
+                    std::cerr << "halo_bench: block " << blockText(b) << ": the global "
+                              << (n == 3 ? "array" : "matrix") << " would have more than "
+                              << halo::maxGlobal(n) << " cells along a dimension, more than "
+                              << "its values can name" << std::endl;
+                }
+                return 2;
+            }
+        }
     }
     const std::vector<a6::Placement> ranks = a6::gatherPlacements(MPI_COMM_WORLD);
-    Setting setting{a6::libraryVersion(), ranks, a6::crowdedText(ranks),
-                    {dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
+    Setting setting{a6::libraryVersion(), ranks, a6::crowdedText(ranks), grid, opt.scheme};
     if (!setting.sharedCore.empty() && !opt.allowSharedCore) {
         if (rank == 0) {
             std::cerr << "halo_bench: " << setting.sharedCore << bench::kSharedCoreAdvice
@@ -70,14 +88,15 @@ int run(const Options& opt, int rank, int size) {
     }
 
     MPI_Comm cart;
-    const int periods[2] = {opt.periodic[0] ? 1 : 0, opt.periodic[1] ? 1 : 0};
-    MPI_Cart_create(MPI_COMM_WORLD, 2, dims, periods, 0, &cart);
-    const halo::Grid grid{{dims[0], dims[1]}, {opt.periodic[0], opt.periodic[1]}};
+    int periods[halo::kMaxDims] = {};
+    for (int d = 0; d < n; ++d) {
+        periods[d] = grid.periodic[d] ? 1 : 0;
+    }
+    MPI_Cart_create(MPI_COMM_WORLD, n, dims, periods, 0, &cart);
     if (rank == 0) {
         printHeader(std::cout, setting, opt);
         if (csv) {
-            bench::printCsvPreamble(csv, "halo_bench", setting.library, ranks,
-                                    std::to_string(dims[0]) + "x" + std::to_string(dims[1]),
+            bench::printCsvPreamble(csv, "halo_bench", setting.library, ranks, gridText(grid),
                                     setting.sharedCore);
             printCsvHeader(csv);
         }

@@ -32,7 +32,7 @@ public:
             return;
         }
         said_ = now;
-        std::cerr << "halo_bench: block " << block_.rows << "x" << block_.cols << ": " << what
+        std::cerr << "halo_bench: block " << blockText(block_) << ": " << what
                   << " " << k << " of " << count << " after " << static_cast<long>(now - started_)
                   << " s" << std::endl;
     }
@@ -53,7 +53,7 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
     for (const halo::Mode* mode : halo::chosenModes(opt.modes)) {
         for (const halo::Column* column : halo::chosenColumns(opt.types)) {
             CaseResult c{mode, column, "", false, {}};
-            if (const char* why = halo::notRun(*mode, *column)) {
+            if (const char* why = halo::notRun(*mode, *column, *layout.scheme)) {
                 c.notTimed = why;
             } else {
                 const std::string wrong = halo::checkCase(*mode, *column, layout, grid, cart);
@@ -73,7 +73,7 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
         for (const CaseResult& c : cases) {
             anyRight = anyRight || (c.mode == mode && c.timed());
         }
-        const char* why = halo::notRun(*mode, halo::kContiguous);
+        const char* why = halo::notRun(*mode, halo::kContiguous, *layout.scheme);
         cases.push_back({mode, &halo::kContiguous,
                          why != nullptr ? why
                          : anyRight     ? ""
@@ -89,21 +89,26 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     Case c(*result.mode, *result.column, layout, grid, cart);
     halo::Exchange* exchange = c.exchange();
     std::string wrong = exchange == nullptr ? "could not run: " + c.why() : "";
-    std::vector<double> times(3 * static_cast<std::size_t>(iterations));
+    // Per step: the step, then each phase.
+    const int phases = layout.order().phaseCount;
+    const std::size_t stride = 1 + static_cast<std::size_t>(phases);
+    std::vector<double> times(stride * static_cast<std::size_t>(iterations));
     if (exchange != nullptr) {
         for (int i = 0; i < warmup; ++i) {
             exchange->run();
         }
         for (int i = 0; i < iterations; ++i) {
+            double* step = &times[stride * static_cast<std::size_t>(i)];
             MPI_Barrier(cart);
             const double t0 = MPI_Wtime();
-            exchange->phase(0);
-            const double t1 = MPI_Wtime();
-            exchange->phase(1);
-            const double t2 = MPI_Wtime();
-            times[3 * static_cast<std::size_t>(i)] = (t2 - t0) * 1e6;
-            times[3 * static_cast<std::size_t>(i) + 1] = (t1 - t0) * 1e6;
-            times[3 * static_cast<std::size_t>(i) + 2] = (t2 - t1) * 1e6;
+            double before = t0;
+            for (int p = 0; p < phases; ++p) {
+                exchange->phase(p);
+                const double after = MPI_Wtime();
+                step[1 + p] = (after - before) * 1e6;
+                before = after;
+            }
+            step[0] = (before - t0) * 1e6;
         }
         // Every step exchanged the values of iteration 0 again; the lower
         // bound fills no ghost.
@@ -123,24 +128,39 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
         }
         throw WrongResult{};
     }
-    std::vector<double> phase[3];
+    std::vector<double> figure[1 + halo::kMaxDims];
     for (int i = 0; i < iterations; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            phase[k].push_back(times[3 * static_cast<std::size_t>(i) + static_cast<std::size_t>(k)]);
+        for (std::size_t k = 0; k < stride; ++k) {
+            figure[k].push_back(times[stride * static_cast<std::size_t>(i) + k]);
         }
     }
-    result.samples.step.push_back(bench::summarise(phase[0], 0).median);
-    result.samples.columns.push_back(bench::summarise(phase[1], 0).median);
-    result.samples.rows.push_back(bench::summarise(phase[2], 0).median);
+    result.samples.step.push_back(bench::summarise(figure[0], 0).median);
+    for (int p = 0; p < phases; ++p) {
+        result.samples.phases[p].push_back(bench::summarise(figure[1 + p], 0).median);
+    }
+}
+
+// What each phase moves, by phases the last dimension first.
+std::vector<std::string> phaseNames(const halo::Layout& layout) {
+    if (layout.order().phaseCount == 1) {
+        return {};
+    }
+    static const char* const moved[] = {"columns", "rows", "planes"};
+    return std::vector<std::string>(moved, moved + layout.order().phaseCount);
 }
 
 }  // namespace
 
 BlockResult measureBlock(const Options& opt, const Block& block, const halo::Grid& grid,
                          MPI_Comm cart) {
-    const halo::Layout layout{block.rows, block.cols, opt.ghost, halo::kMargin};
+    const halo::Layout layout = layoutOf(opt, block);
     Progress progress(block, cart);
-    BlockResult result{block, opt.ghost, iterationsFor(opt, block), warmupFor(opt, block),
+    BlockResult result{block,
+                       haloBytes(layout),
+                       phaseNames(layout),
+                       opt.ghost,
+                       iterationsFor(opt, block),
+                       warmupFor(opt, block),
                        checkAll(opt, layout, grid, cart, progress)};
     std::size_t timed = 0;
     for (const CaseResult& c : result.cases) {

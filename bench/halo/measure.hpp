@@ -4,8 +4,8 @@
 // messages from and into contiguous buffers (halo::kContiguous, unchecked:
 // it fills no ghost). One figure of one repetition is the median over its timed
 // steps of the slowest rank's time: each step starts together (a barrier),
-// each rank times its column phase, its row phase and the whole step, and
-// the maximum over the ranks of each is taken per step.
+// each rank times each phase of the scheme and the whole step, and the
+// maximum over the ranks of each is taken per step.
 #pragma once
 
 #include <mpi.h>
@@ -16,15 +16,17 @@
 #include "halo/columns.hpp"
 #include "halo/grid.hpp"
 #include "halo/modes.hpp"
+#include "halo/schemes.hpp"
 #include "options.hpp"
 
 namespace halobench {
 
-// Each repetition's figure, in microseconds.
+// Each repetition's figure, in microseconds: the step, and each phase of
+// the scheme apart (by phases: the columns, the strided east and west
+// halos; the rows, north and south; in 3-D the planes; direct: the one).
 struct Samples {
     std::vector<double> step;
-    std::vector<double> columns;  // the column phase: the strided east and west halos
-    std::vector<double> rows;     // the row phase: the contiguous north and south halos
+    std::vector<double> phases[halo::kMaxDims];
 };
 
 struct CaseResult {
@@ -42,6 +44,10 @@ struct CaseResult {
 
 struct BlockResult {
     Block block;
+    long haloBytes;  // sent by one rank in one step
+    // What each phase moves, as the table heads its figure: by phases the
+    // columns, the rows (and the planes); none for the direct scheme's one.
+    std::vector<std::string> phaseNames;
     int ghost;
     int iterations;
     int warmup;

@@ -3,7 +3,9 @@
 #include <CLI/CLI.hpp>
 
 #include "common/command_line.hpp"
+#include "halo/columns.hpp"
 #include "halo/options.hpp"
+#include "halo/schemes.hpp"
 
 namespace halobench {
 
@@ -33,43 +35,71 @@ const char* const kFooter =
 
 }  // namespace
 
-long haloBytes(const Block& b, int ghost) {
-    const long width = b.cols + 2L * ghost;
-    return 8L * ghost * (2L * b.rows + 2L * width);
+std::string blockText(const Block& b) {
+    const std::string plane = std::to_string(b.rows) + "x" + std::to_string(b.cols);
+    return b.planes > 0 ? std::to_string(b.planes) + "x" + plane : plane;
+}
+
+halo::Layout layoutOf(const Options& opt, const Block& b) {
+    halo::Layout layout{b.rows, b.cols, opt.ghost, halo::kMargin};
+    layout.planes = b.planes;
+    layout.scheme = halo::findScheme(opt.scheme.c_str());
+    return layout;
+}
+
+long haloBytes(const halo::Layout& layout) {
+    long cells = 0;
+    for (int k = 0; k < layout.order().directionCount; ++k) {
+        cells += halo::size(halo::sendRegion(layout, k));
+    }
+    return 8L * cells;
 }
 
 int iterationsFor(const Options& opt, const Block& b) {
     if (opt.iterations > 0) {
         return opt.iterations;
     }
-    return haloBytes(b, opt.ghost) > kLargeHalo ? 20 : 100;
+    return haloBytes(layoutOf(opt, b)) > kLargeHalo ? 20 : 100;
 }
 
 int warmupFor(const Options& opt, const Block& b) {
     if (opt.warmup >= 0) {
         return opt.warmup;
     }
-    return haloBytes(b, opt.ghost) > kLargeHalo ? 2 : 10;
+    return haloBytes(layoutOf(opt, b)) > kLargeHalo ? 2 : 10;
 }
 
 Parsed parseOptions(int argc, char** argv, int processes, const std::string& cases) {
     Parsed parsed;
     Options& opt = parsed.options;
-    std::string grid, periodic = "1,1";
-    std::vector<std::string> blocks = {"16x16", "128x128", "1024x1024"};
+    std::string grid, periodic;
+    std::vector<std::string> blocks;
 
     CLI::App app{kDescription + cases, "halo_bench"};
     app.footer(kFooter);
-    app.add_option("--grid", grid, "the grid of ranks, PxQ (default: MPI_Dims_create's)")
-        ->type_name("PxQ");
+    app.add_option("--dims", opt.dims,
+                   "2 or 3 dimensions (default: as many as --grid, --blocks or --periodic give, "
+                   "else 2)")
+        ->check(CLI::Range(2, 3));
+    app.add_option("--grid", grid, "the grid of ranks, PxQ or PxQxR (default: MPI_Dims_create's)")
+        ->type_name("PxQ[xR]");
     app.add_option("--periodic", periodic,
-                   "whether each dimension wraps round, rows of ranks first (default 1,1)")
-        ->type_name("P,Q");
+                   "whether each dimension wraps round, the first first (default 1,1, or 1,1,1)")
+        ->type_name("P,Q[,R]");
     app.add_option("--blocks", blocks,
-                   "comma-separated interiors RxC of each rank's block (default 16x16,128x128,"
-                   "1024x1024: latency-bound to 8 MiB per rank)")
+                   "comma-separated interiors of each rank's block, RxC (default 16x16,128x128,"
+                   "1024x1024: latency-bound to 8 MiB per rank) or AxBxC planes x rows x columns "
+                   "(default 8x8x8,32x32x32,128x128x128: to 16 MiB per rank)")
         ->delimiter(',')
-        ->type_name("RxC,...");
+        ->type_name("RxC|AxBxC,...");
+    std::string schemes;
+    for (std::size_t k = 0; k < halo::kSchemeCount; ++k) {
+        const halo::Scheme* scheme = halo::kSchemes[k];
+        schemes += (schemes.empty() ? "" : "; ") + std::string(scheme->name) + ": " + scheme->text;
+    }
+    app.add_option("--scheme", opt.scheme,
+                   "the order of the messages of one exchange (default phases); " + schemes)
+        ->check(CLI::IsMember({halo::kByPhases.name, halo::kDirect.name}));
     app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
         ->check(CLI::Range(1, 1000000));
     app.add_option("--modes", opt.modes, "comma-separated exchange modes (default all)")
@@ -98,16 +128,36 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
     if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
         return parsed;
     }
-    parsed.error = halo::checkPeriodic(periodic, opt.periodic);
+    // The dimensions: asked for, else as many as the first shape given has.
+    const bool dimsGiven = app.count("--dims") > 0;
+    int scratch[halo::kMaxDims] = {};
+    int n = dimsGiven ? opt.dims : 0;
+    for (const auto& given : {std::make_pair(grid, 'x'),
+                              std::make_pair(blocks.empty() ? std::string() : blocks[0], 'x'),
+                              std::make_pair(periodic, ',')}) {
+        if (n == 0 && !given.first.empty()) {
+            n = halo::parseList(given.first, given.second, scratch) == 3 ? 3 : 2;
+        }
+    }
+    opt.dims = n == 0 ? 2 : n;
+    if (periodic.empty()) {
+        periodic = opt.dims == 3 ? "1,1,1" : "1,1";
+    }
+    if (blocks.empty()) {
+        blocks = opt.dims == 3 ? std::vector<std::string>{"8x8x8", "32x32x32", "128x128x128"}
+                               : std::vector<std::string>{"16x16", "128x128", "1024x1024"};
+    }
+    parsed.error = halo::checkPeriodic(periodic, opt.dims, opt.periodic);
     if (parsed.error.empty() && !grid.empty()) {
-        parsed.error = halo::checkGrid(grid, processes, opt.grid);
+        parsed.error = halo::checkGrid(grid, opt.dims, processes, opt.grid);
     }
     for (const std::string& text : blocks) {
-        int block[2] = {0, 0};
+        int block[halo::kMaxDims] = {0, 0, 0};
         if (parsed.error.empty()) {
-            parsed.error = halo::checkBlock(text, opt.ghost, opt.grid, block, "--blocks");
+            parsed.error = halo::checkBlock(text, opt.dims, opt.ghost, opt.grid, block, "--blocks");
         }
-        opt.blocks.push_back({block[0], block[1]});
+        opt.blocks.push_back(opt.dims == 3 ? Block{block[1], block[2], block[0]}
+                                           : Block{block[0], block[1]});
     }
     if (parsed.error.empty()) {
         parsed.error = halo::checkNames(opt.modes, opt.types);

@@ -4,16 +4,24 @@
 #include <string>
 #include <vector>
 
+#include "halo/layout.hpp"
+
 namespace halobench {
 
 struct Block {
     int rows;
     int cols;
+    int planes = 0;  // 3-D when more than 0, as in halo::Layout
 };
 
+// RxC, or AxBxC in 3-D.
+std::string blockText(const Block& b);
+
 struct Options {
-    int grid[2] = {0, 0};  // 0 x 0: MPI_Dims_create chooses
-    bool periodic[2] = {true, true};
+    int dims = 2;             // 2 or 3 once parsed
+    int grid[3] = {0, 0, 0};  // all 0: MPI_Dims_create chooses
+    bool periodic[3] = {true, true, true};
+    std::string scheme = "phases";
     std::vector<Block> blocks;       // each rank's interior, smallest first as given
     int ghost = 1;
     std::vector<std::string> modes;  // empty: all
@@ -31,9 +39,12 @@ struct Options {
 constexpr long kLargeHalo = 16 * 1024;
 int iterationsFor(const Options& opt, const Block& b);
 int warmupFor(const Options& opt, const Block& b);
-// The bytes of halo one rank sends in one step: two ghost columns over the
-// interior rows, two ghost rows over the whole width.
-long haloBytes(const Block& b, int ghost);
+// A block's layout with the options' ghost width and scheme.
+halo::Layout layoutOf(const Options& opt, const Block& b);
+// The bytes of halo one rank sends in one step: every region the scheme
+// moves (in 2-D by phases, two ghost columns over the interior rows and two
+// ghost rows over the whole width).
+long haloBytes(const halo::Layout& layout);
 
 struct Parsed {
     Options options;

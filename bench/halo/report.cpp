@@ -26,7 +26,6 @@ std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-std::string blockText(const Block& b) { return std::to_string(b.rows) + "x" + std::to_string(b.cols); }
 
 // The references of the paired ratios: a description against the manual
 // copy and against MPI_Pack in the same mode, a mode against MPI_Sendrecv
@@ -51,7 +50,9 @@ const Reference& kLimit = kReferences[3];
 // The Cartesian mode of a graph mode's form, or nullptr.
 const char* cartesianForm(const halo::Mode& mode) {
     static const char* const pairs[][2] = {
-        {"graph", "neighbor"}, {"igraph", "ineighbor"}, {"graph-init", "neighbor-init"}};
+        {"graph", "neighbor"},          {"igraph", "ineighbor"},
+        {"graph-init", "neighbor-init"}, {"graph-v", "neighbor-v"},
+        {"igraph-v", "ineighbor-v"},     {"graph-v-init", "neighbor-v-init"}};
     for (const auto& pair : pairs) {
         if (std::strcmp(mode.name, pair[0]) == 0) {
             return pair[1];
@@ -205,11 +206,23 @@ std::string caseList() {
     return text;
 }
 
+std::string gridText(const halo::Grid& grid) {
+    std::string text;
+    for (int d = 0; d < grid.n; ++d) {
+        text += (d == 0 ? "" : "x") + std::to_string(grid.dims[d]);
+    }
+    return text;
+}
+
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt) {
+    std::string periodic;
+    for (int d = 0; d < setting.grid.n; ++d) {
+        periodic += (d == 0 ? "" : ",") + std::to_string(setting.grid.periodic[d] ? 1 : 0);
+    }
     out << "# MPI library: " << setting.library << "\n"
-        << "# halo_bench: grid " << setting.grid[0] << "x" << setting.grid[1] << ", periodic "
-        << setting.periodic[0] << "," << setting.periodic[1] << ", ghost " << opt.ghost
-        << ", blocks";
+        << "# halo_bench: grid " << gridText(setting.grid) << ", periodic " << periodic
+        << (setting.scheme == halo::kByPhases.name ? "" : ", scheme " + setting.scheme)
+        << ", ghost " << opt.ghost << ", blocks";
     for (const Block& b : opt.blocks) {
         out << " " << blockText(b);
     }
@@ -225,10 +238,17 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
             << ": a waiting rank spins and the others run only at the scheduler's tick; these "
                "figures measure that, not the exchange\n";
     }
+    const bool direct = setting.scheme != halo::kByPhases.name;
     out << "# step: one exchange, the slowest rank's time in microseconds after a synchronised "
-           "start; columns, rows: its column phase (east and west, strided) and row phase (north "
-           "and south, contiguous), each the slowest rank's; median over the timed steps, then "
-           "over "
+           "start; "
+        << (direct ? "one phase, every neighbour its own message; "
+            : setting.grid.n == 3
+                ? "columns, rows, planes: its phase across each dimension, the last first "
+                  "(columns: the faces of single elements, two-level strided; rows: of rows; "
+                  "planes: contiguous), each the slowest rank's; "
+                : "columns, rows: its column phase (east and west, strided) and row phase (north "
+                  "and south, contiguous), each the slowest rank's; ")
+        << "median over the timed steps, then over "
         << opt.repetitions << " repetitions, each measuring every case in turn; * = spread (max - "
         << "min) / median above " << static_cast<int>(kNoisyStep * 100) << "%\n"
         << "# ratios: step against the same mode's manual and pack, against sendrecv with the "
@@ -241,12 +261,14 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
 }
 
 void printBlock(std::ostream& out, const BlockResult& b) {
-    out << "# block " << blockText(b.block) << ", ghost " << b.ghost << ": "
-        << haloBytes(b.block, b.ghost) << " bytes of halo per rank and step, " << b.iterations
+    out << "# block " << blockText(b.block) << ", ghost " << b.ghost << ": " << b.haloBytes
+        << " bytes of halo per rank and step, " << b.iterations
         << " timed steps per repetition after " << b.warmup << " untimed\n"
         << "#" << padded("mode", kNameWidth - 1) << padded("description", kNameWidth + 1)
-        << padded("step", kFigureWidth + 1) << padded("spread", 8) << padded("columns", kFigureWidth + 1)
-        << padded("rows", kFigureWidth + 1);
+        << padded("step", kFigureWidth + 1) << padded("spread", 8);
+    for (const std::string& phase : b.phaseNames) {
+        out << padded(phase, kFigureWidth + 1);
+    }
     for (const Reference& ref : kReferences) {
         out << padded(ref.label, kFigureWidth + 1);
     }
@@ -258,9 +280,12 @@ void printBlock(std::ostream& out, const BlockResult& b) {
         const Figure step = bench::summarise(c.samples.step, kNoisyStep);
         out << padded(c.mode->name, kNameWidth) << " " << padded(c.column->name, kNameWidth) << " "
             << padded(fixed(step.median, 2) + (step.noisy ? "*" : " "), kFigureWidth) << " "
-            << padded(fixed(step.spread() * 100, 0) + "%", 7) << " "
-            << padded(fixed(bench::summarise(c.samples.columns, 0).median, 2) + " ", kFigureWidth)
-            << " " << padded(fixed(bench::summarise(c.samples.rows, 0).median, 2) + " ", kFigureWidth);
+            << padded(fixed(step.spread() * 100, 0) + "%", 7);
+        for (std::size_t p = 0; p < b.phaseNames.size(); ++p) {
+            out << " "
+                << padded(fixed(bench::summarise(c.samples.phases[p], 0).median, 2) + " ",
+                          kFigureWidth);
+        }
         for (const Reference& ref : kReferences) {
             const std::optional<Figure> r = ratio(b, c, ref);
             out << " "
@@ -326,7 +351,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
 void printCsvHeader(std::ostream& csv) {
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
            "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,iterations,"
-           "repetitions\n";
+           "repetitions,planes,planes_us\n";
 }
 
 void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b) {
@@ -335,14 +360,18 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
     int index = 0;
     for (const CaseResult& c : b.cases) {
         csv << run << "," << b.block.rows << "," << b.block.cols << "," << b.ghost << ","
-            << haloBytes(b.block, b.ghost) << "," << (c.timed() ? index++ : -1) << ","
+            << b.haloBytes << "," << (c.timed() ? index++ : -1) << ","
             << c.mode->name << "," << c.column->name << ","
             << (c.timed() ? "timed" : c.wrong ? "wrong" : "not-run");
         if (c.timed()) {
             const Figure step = bench::summarise(c.samples.step, kNoisyStep);
-            csv << "," << step.median << "," << step.min << "," << step.max << ","
-                << bench::summarise(c.samples.columns, 0).median << ","
-                << bench::summarise(c.samples.rows, 0).median;
+            csv << "," << step.median << "," << step.min << "," << step.max;
+            for (int p = 0; p < 2; ++p) {
+                csv << ",";
+                if (b.phaseNames.size() > static_cast<std::size_t>(p)) {
+                    csv << bench::summarise(c.samples.phases[p], 0).median;
+                }
+            }
             for (const Reference& ref : kReferences) {
                 const std::optional<Figure> r = ratio(b, c, ref);
                 csv << ",";
@@ -353,7 +382,11 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
         } else {
             csv << ",,,,,,,,,,";
         }
-        csv << "," << b.iterations << "," << repetitions << "\n";
+        csv << "," << b.iterations << "," << repetitions << "," << b.block.planes << ",";
+        if (c.timed() && b.phaseNames.size() > 2) {
+            csv << bench::summarise(c.samples.phases[2], 0).median;
+        }
+        csv << "\n";
     }
     csv.flush();
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "halo/grid.hpp"
 #include "measure.hpp"
 #include "options.hpp"
 #include "placement.hpp"
@@ -25,9 +26,12 @@ struct Setting {
     std::string library;  // first line of MPI_Get_library_version
     std::vector<a6::Placement> ranks;
     std::string sharedCore;  // which ranks of one machine have too few CPUs, or empty
-    int grid[2];
-    bool periodic[2];
+    halo::Grid grid;
+    std::string scheme;
 };
+
+// PxQ or PxQxR.
+std::string gridText(const halo::Grid& grid);
 
 // The modes' and descriptions' names and texts, one line each, for the help.
 std::string caseList();

@@ -5,14 +5,15 @@
 # printed ("-" where the CSV has none); each ratio lies between the
 # smallest and largest the two cases' repetitions allow (the CSV's min and
 # max of each); a case not timed has no table row and no figures.
-# usage: check_halo.sh CSV KIND OUTDIR [--delayed PATTERN STEP COLUMNS ROWS]
+# usage: check_halo.sh CSV KIND OUTDIR [--delayed PATTERN STEP COLUMNS ROWS [--planes PLANES]]
 #                      [--not-timed MODE DESCRIPTION]... [--below US]
 #                      [--limit-moved MODE]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 #   --delayed: the cases "MODE DESCRIPTION" matching the shell PATTERN were
 #   slowed by the shim: their smallest step is at least STEP microseconds,
 #   their column and row phases at least COLUMNS and ROWS (where not 0) and
-#   below the smallest amount where 0; every other case stays below the
+#   below the smallest amount where 0 (in 3-D the planes phase likewise, by
+#   --planes; directly, no phase is printed apart); every other case stays below the
 #   smallest amount, no verdict names a delayed mode or description as
 #   fastest or tied where others remain, and a delayed datatype is listed as
 #   slower than pack and manual in its mode where they are not delayed.
@@ -23,10 +24,11 @@ set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
 shift 3
-pattern="" step=0 columns=0 rows=0 not_timed=() below="" limit_moved=""
+pattern="" step=0 columns=0 rows=0 planes=0 not_timed=() below="" limit_moved=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --delayed) pattern=$2 step=$3 columns=$4 rows=$5; shift 5 ;;
+    --planes) planes=$2; shift 2 ;;
     --not-timed) not_timed+=("$2 $3"); shift 3 ;;
     --below) below=$2; shift 2 ;;
     --limit-moved) limit_moved=$2; shift 2 ;;
@@ -49,12 +51,17 @@ if [ "$(awk -F, 'NR > 1 && $1 + 0 > max { max = $1 + 0 } END { print max + 0 }' 
     fail "a single run prints what only several runs have: $(grep -m1 '^# run [0-9]* of \|^# over [0-9]* runs' "$output")"
 fi
 
-# The table rows, each "run:block mode description step columns rows r1 r2
-# r3 r4 r5", marks stripped.
+# The table rows, each "run:block mode description step [phases] r1 r2 r3
+# r4 r5", marks stripped: the phases as the block's table heads them (by
+# phases columns and rows, in 3-D planes too; directly none).
 table=$(awk 'BEGIN { run = 1 }
              /^# run [0-9]+ of / { run = $3 }
              /^# block / { split($3, b, ","); block = b[1] }
-             /^ +[a-z-]+ +[a-z-]+ +[0-9]/ { gsub(/\*/, ""); print run ":" block, $1, $2, $3, $5, $6, $7, $8, $9, $10, $11 }' "$output")
+             /^ +[a-z-]+ +[a-z-]+ +[0-9]/ {
+               gsub(/\*/, ""); line = run ":" block " " $1 " " $2 " " $3
+               for (i = 5; i <= NF; i++) line = line " " $i
+               print line
+             }' "$output")
 [ -n "$table" ] || fail "no table row in $output"
 
 # Against the CSV: figures as printed, ratio bounds, cases not timed.
@@ -67,7 +74,7 @@ problems=$(awk -F, -v table="$table" '
   }
   NR == 1 { next }
   {
-    block = $1 ":" $2 "x" $3; key = block " " $7 " " $8
+    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3; key = block " " $7 " " $8
     status[key] = $9; lo[key] = $11; hi[key] = $12
     row[NR] = $0
     if ($9 != "timed") {
@@ -76,17 +83,19 @@ problems=$(awk -F, -v table="$table" '
       next
     }
     if (!(key in printed)) { print "timed but not in the table: " key; next }
-    want = key " " r2($10) " " r2($13) " " r2($14) " " r3($15) " " r3($16) " " r3($17) " " r3($18) " " r3($19)
+    want = key " " r2($10) ($13 != "" ? " " r2($13) " " r2($14) : "") ($23 != "" ? " " r2($23) : "") \
+           " " r3($15) " " r3($16) " " r3($17) " " r3($18) " " r3($19)
     if (printed[key] != want) print "table row \"" printed[key] "\" is not the CSV'"'"'s \"" want "\""
   }
   END {
     for (i in row) {
       split(row[i], f, ",")
       if (f[9] != "timed") continue
-      block = f[1] ":" f[2] "x" f[3]; key = block " " f[7] " " f[8]
+      block = f[1] ":" (f[22] > 0 ? f[22] "x" : "") f[2] "x" f[3]; key = block " " f[7] " " f[8]
       refs[1] = block " " f[7] " manual"; refs[2] = block " " f[7] " pack"; refs[3] = block " sendrecv " f[8]
       refs[4] = block " " f[7] " contiguous"
-      cart = f[7] == "graph" ? "neighbor" : f[7] == "igraph" ? "ineighbor" : f[7] == "graph-init" ? "neighbor-init" : ""
+      cart = f[7] ~ /^i?graph(-v)?(-init)?$/ ? f[7] : ""
+      sub(/graph/, "neighbor", cart)
       refs[5] = block " " cart " " f[8]
       for (k = 1; k <= 5; k++) {
         ratio = f[14 + k]
@@ -104,11 +113,11 @@ problems=$(awk -F, -v table="$table" '
 # Each block's case closest to the limit is the CSV's smallest x/limit.
 closest=$(awk 'BEGIN { run = 1 }
                /^# run [0-9]+ of / { run = $3 }
-               /^# block [0-9]+x[0-9]+, ghost / { block = $3; sub(/,$/, "", block) }
+               /^# block [0-9x]+, ghost / { block = $3; sub(/,$/, "", block) }
                /^# closest to the limit: / { sub(/^# closest to the limit: /, ""); sub(/,/, ""); print run ":" block, $1, $2, $3 }' "$output")
 problems=$(awk -F, -v closest="$closest" '
   NR > 1 && $9 == "timed" && $8 != "contiguous" && $18 != "" {
-    key = $1 ":" $2 "x" $3
+    key = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3
     if (!(key in best) || $18 < best[key]) { best[key] = $18; name[key] = $7 " " $8 }
   }
   END {
@@ -133,7 +142,7 @@ if grep -q '^# over [0-9]* runs: ' "$output"; then
                 on && /^#   agreed closest to the limit: / { sub(/^#   agreed closest to the limit: /, ""); print block "|" $0 }' "$output")
   problems=$(awk -F, -v agreed="$agreed" '
     NR > 1 && $9 == "timed" && $8 != "contiguous" && $18 != "" {
-      key = $1 SUBSEP $2 "x" $3
+      key = $1 SUBSEP ($22 > 0 ? $22 "x" : "") $2 "x" $3
       if (!(key in best) || $18 < best[key]) { best[key] = $18; name[key] = $7 " " $8 }
       if ($1 + 0 > runs) runs = $1 + 0
     }
@@ -163,7 +172,7 @@ if grep -q '^# over [0-9]* runs: ' "$output"; then
   problems=$(awk -F, -v moved="$moved" '
     NR == 1 { next }
     $9 == "timed" {
-      key = $2 "x" $3 " " $7 " " $8
+      key = ($22 > 0 ? $22 "x" : "") $2 "x" $3 " " $7 " " $8
       if (!(key in low) || $10 < low[key]) low[key] = $10
       if (!(key in high) || $10 > high[key]) high[key] = $10
     }
@@ -213,11 +222,13 @@ fi
 
 if [ -n "$pattern" ]; then
   least=$step
-  for amount in $columns $rows; do
+  for amount in $columns $rows $planes; do
     [ "$amount" -gt 0 ] && [ "$amount" -lt "$least" ] && least=$amount
   done
   delayed_modes=() delayed_types=()
-  while IFS=, read -r _ _ _ _ _ _ mode description status step_us step_min step_max columns_us rows_us _; do
+  while IFS=, read -r -a f; do
+    mode=${f[6]} description=${f[7]} status=${f[8]}
+    step_min=${f[10]:-} step_max=${f[11]:-} columns_us=${f[12]:-} rows_us=${f[13]:-} planes_us=${f[22]:-}
     [ "$status" = timed ] || continue
     # shellcheck disable=SC2254
     case "$mode $description" in
@@ -225,9 +236,11 @@ if [ -n "$pattern" ]; then
         delayed_modes+=("$mode") delayed_types+=("$description")
         awk -v a="$step_min" -v b="$step" 'BEGIN { exit !(a >= b) }' ||
           fail "$mode $description: smallest step $step_min us, the delay is $step us"
-        for phase in columns:$columns_us:$columns rows:$rows_us:$rows; do
+        for phase in columns:$columns_us:$columns rows:$rows_us:$rows planes:$planes_us:$planes; do
           IFS=: read -r name value amount <<<"$phase"
-          if [ "$amount" -gt 0 ]; then
+          if [ -z "$value" ]; then
+            [ "$amount" -eq 0 ] || fail "$mode $description: no $name phase figure, the delay there is $amount us"
+          elif [ "$amount" -gt 0 ]; then
             awk -v a="$value" -v b="$amount" 'BEGIN { exit !(a >= b) }' ||
               fail "$mode $description: $name phase $value us, the delay there is $amount us"
           else

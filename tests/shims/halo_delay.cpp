@@ -11,6 +11,9 @@
 //                      struct or resized, one column description's (a ghost row of
 //                      width 1 is contiguous doubles: the columns alone), or
 //                      contiguous, the lower bound's (rows and columns)
+//   A6_DELAY_TAGS      only sends whose tag is one of these, comma-separated:
+//                      the directions sent towards (halo/schemes.hpp), so
+//                      by phases one phase's (0,1: the planes of a 3-D block)
 //   A6_DELAY_RANK      only on this rank of MPI_COMM_WORLD
 //   A6_DELAY_STEPS     one: only in the first timed step of every
 //                      A6_DELAY_PERIOD (each timed step begins with an
@@ -38,9 +41,29 @@ bool inChosenStep() {
     return std::strcmp(steps, "one") == 0 ? first : barriers > 0 && !first;
 }
 
-bool chosen(const char* call, MPI_Datatype type) {
+bool tagChosen(int tag) {
+    const char* tags = std::getenv("A6_DELAY_TAGS");
+    if (tags == nullptr) {
+        return true;
+    }
+    for (const char* p = tags; *p != '\0';) {
+        char* end = nullptr;
+        const long t = std::strtol(p, &end, 10);
+        if (end == p) {
+            return false;  // not a list of numbers
+        }
+        if (t == tag) {
+            return true;
+        }
+        p = *end == ',' ? end + 1 : end;
+    }
+    return false;
+}
+
+bool chosen(const char* call, MPI_Datatype type, int tag = -1) {
     const char* wanted = std::getenv("A6_DELAY_CALL");
-    if (wanted == nullptr || std::strcmp(wanted, call) != 0 || !inChosenStep()) {
+    if (wanted == nullptr || std::strcmp(wanted, call) != 0 || !inChosenStep() ||
+        (tag >= 0 && !tagChosen(tag))) {
         return false;
     }
     if (const char* rank = std::getenv("A6_DELAY_RANK")) {
@@ -70,8 +93,8 @@ bool chosen(const char* call, MPI_Datatype type) {
     return true;
 }
 
-void delay(const char* call, MPI_Datatype type) {
-    if (chosen(call, type)) {
+void delay(const char* call, MPI_Datatype type, int tag = -1) {
+    if (chosen(call, type, tag)) {
         const char* us = std::getenv("A6_DELAY_US");
         added += (us != nullptr ? std::atof(us) : 0) * 1e-6;
     }
@@ -89,14 +112,14 @@ extern "C" int MPI_Barrier(MPI_Comm comm) {
 extern "C" int MPI_Sendrecv(const void* sendbuf, int sendcount, MPI_Datatype sendtype, int dest,
                             int sendtag, void* recvbuf, int recvcount, MPI_Datatype recvtype,
                             int source, int recvtag, MPI_Comm comm, MPI_Status* status) {
-    delay("sendrecv", sendtype);
+    delay("sendrecv", sendtype, sendtag);
     return PMPI_Sendrecv(sendbuf, sendcount, sendtype, dest, sendtag, recvbuf, recvcount, recvtype,
                          source, recvtag, comm, status);
 }
 
 extern "C" int MPI_Isend(const void* buf, int count, MPI_Datatype datatype, int dest, int tag,
                          MPI_Comm comm, MPI_Request* request) {
-    delay("isend", datatype);
+    delay("isend", datatype, tag);
     return PMPI_Isend(buf, count, datatype, dest, tag, comm, request);
 }
 
