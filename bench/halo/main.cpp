@@ -1,7 +1,8 @@
-// halo_bench: what one halo exchange step costs on a P x Q grid of ranks, in
-// every exchange mode and every way to describe the strided columns that
-// a6_halo_exchange's check finds right on this library (the tables of
-// halo/modes.cpp and halo/columns.cpp), the column and row phases apart.
+// halo_bench: what one halo exchange step costs on a P x Q or P x Q x R grid
+// of ranks, by phases or directly, in every exchange mode and every way to
+// describe the strided regions that a6_halo_exchange's check finds right on
+// this library (the tables of halo/modes.cpp and halo/columns.cpp), each
+// phase apart.
 // --help describes the figures and every option.
 #include <mpi.h>
 #include <unistd.h>

@@ -12,14 +12,14 @@ namespace halobench {
 namespace {
 
 const char* const kDescription =
-    "Run as an MPI job of P x Q processes: mpiexec -n N halo_bench [options]\n\n"
-    "Measures what one halo exchange step costs on a P x Q grid of ranks, for\n"
-    "every exchange mode and every way to describe the strided east and west\n"
-    "columns that a6_halo_exchange's check finds right on this library: the\n"
+    "Run as an MPI job of P x Q (or P x Q x R) processes: mpiexec -n N halo_bench [options]\n\n"
+    "Measures what one halo exchange step costs on a P x Q or P x Q x R grid of\n"
+    "ranks, for every exchange mode and every way to describe the strided\n"
+    "regions that a6_halo_exchange's check finds right on this library: the\n"
     "slowest rank's time of the step (a synchronised start, then the maximum\n"
-    "over the ranks), the column phase and the row phase apart, in\n"
-    "microseconds. Cases the check finds wrong are not timed. Modes and\n"
-    "descriptions:\n";
+    "over the ranks), by phases each phase apart (the columns, the rows, in\n"
+    "3-D the planes), in microseconds. Cases the check finds wrong are not\n"
+    "timed. Modes and descriptions:\n";
 
 const char* const kFooter =
     "Each repetition measures every case in turn; a figure is the median over\n"
