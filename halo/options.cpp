@@ -185,6 +185,28 @@ std::string checkNames(const std::vector<std::string>& modes,
     return "";
 }
 
+int dimensionsOf(int asked, std::initializer_list<std::pair<std::string, char>> shapes) {
+    if (asked != 0) {
+        return asked;
+    }
+    int scratch[kMaxDims] = {};
+    for (const auto& shape : shapes) {
+        if (!shape.first.empty()) {
+            return parseList(shape.first, shape.second, scratch) == 3 ? 3 : 2;
+        }
+    }
+    return 2;
+}
+
+std::string schemesText() {
+    std::string text;
+    for (std::size_t k = 0; k < kSchemeCount; ++k) {
+        const Scheme* scheme = kSchemes[k];
+        text += (text.empty() ? "" : "; ") + std::string(scheme->name) + ": " + scheme->text;
+    }
+    return text;
+}
+
 Parsed parseOptions(int argc, char** argv, int processes) {
     Parsed parsed;
     Options& opt = parsed.options;
@@ -209,13 +231,8 @@ Parsed parseOptions(int argc, char** argv, int processes) {
         ->type_name("RxC|AxBxC");
     app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
         ->check(CLI::Range(1, 1000000));
-    std::string schemes;
-    for (std::size_t k = 0; k < kSchemeCount; ++k) {
-        const Scheme* scheme = kSchemes[k];
-        schemes += (schemes.empty() ? "" : "; ") + std::string(scheme->name) + ": " + scheme->text;
-    }
     app.add_option("--scheme", opt.scheme,
-                   "the order of the messages of one exchange (default phases); " + schemes)
+                   "the order of the messages of one exchange (default phases); " + schemesText())
         ->check(CLI::IsMember({kByPhases.name, kDirect.name}));
     app.add_option("--modes", opt.modes, "comma-separated exchange modes (default all)")
         ->delimiter(',');
@@ -231,16 +248,7 @@ Parsed parseOptions(int argc, char** argv, int processes) {
         return parsed;
     }
 
-    // The dimensions: asked for, else as many as the first shape given has.
-    int scratch[kMaxDims] = {};
-    int n = opt.dims;
-    for (const auto& given : {std::make_pair(&grid, 'x'), std::make_pair(&block, 'x'),
-                              std::make_pair(&periodic, ',')}) {
-        if (n == 0 && !given.first->empty()) {
-            n = parseList(*given.first, given.second, scratch) == 3 ? 3 : 2;
-        }
-    }
-    opt.dims = n == 0 ? 2 : n;
+    opt.dims = dimensionsOf(opt.dims, {{grid, 'x'}, {block, 'x'}, {periodic, ','}});
     if (periodic.empty()) {
         periodic = opt.dims == 3 ? "1,1,1" : "1,1";
     }

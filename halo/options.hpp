@@ -1,7 +1,9 @@
 // a6_halo_exchange's command line.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace halo {
@@ -35,6 +37,12 @@ Parsed parseOptions(int argc, char** argv, int processes);
 bool parsePair(const std::string& text, char separator, int (&pair)[2]);
 // Two or three numbers so separated into out: how many, or 0 for anything else.
 int parseList(const std::string& text, char separator, int* out);
+// The dimensions of a run: asked (when not 0), else as many as the first
+// non-empty shape has (a text and its separator: the grid, the block, the
+// periodic flags), else 2.
+int dimensionsOf(int asked, std::initializer_list<std::pair<std::string, char>> shapes);
+// "name: text; ..." of every scheme, for the help of a --scheme option.
+std::string schemesText();
 // The n-dimensional forms of the checks below.
 std::string checkPeriodic(const std::string& text, int n, bool* periodic);
 std::string checkGrid(const std::string& text, int n, int processes, int* grid);

@@ -92,13 +92,9 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
                    "(default 8x8x8,32x32x32,128x128x128: to 16 MiB per rank)")
         ->delimiter(',')
         ->type_name("RxC|AxBxC,...");
-    std::string schemes;
-    for (std::size_t k = 0; k < halo::kSchemeCount; ++k) {
-        const halo::Scheme* scheme = halo::kSchemes[k];
-        schemes += (schemes.empty() ? "" : "; ") + std::string(scheme->name) + ": " + scheme->text;
-    }
     app.add_option("--scheme", opt.scheme,
-                   "the order of the messages of one exchange (default phases); " + schemes)
+                   "the order of the messages of one exchange (default phases); " +
+                       halo::schemesText())
         ->check(CLI::IsMember({halo::kByPhases.name, halo::kDirect.name}));
     app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
         ->check(CLI::Range(1, 1000000));
@@ -128,18 +124,8 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
     if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
         return parsed;
     }
-    // The dimensions: asked for, else as many as the first shape given has.
-    const bool dimsGiven = app.count("--dims") > 0;
-    int scratch[halo::kMaxDims] = {};
-    int n = dimsGiven ? opt.dims : 0;
-    for (const auto& given : {std::make_pair(grid, 'x'),
-                              std::make_pair(blocks.empty() ? std::string() : blocks[0], 'x'),
-                              std::make_pair(periodic, ',')}) {
-        if (n == 0 && !given.first.empty()) {
-            n = halo::parseList(given.first, given.second, scratch) == 3 ? 3 : 2;
-        }
-    }
-    opt.dims = n == 0 ? 2 : n;
+    opt.dims = halo::dimensionsOf(
+        opt.dims, {{grid, 'x'}, {blocks.empty() ? std::string() : blocks[0], 'x'}, {periodic, ','}});
     if (periodic.empty()) {
         periodic = opt.dims == 3 ? "1,1,1" : "1,1";
     }

@@ -18,7 +18,7 @@ struct Block {
 std::string blockText(const Block& b);
 
 struct Options {
-    int dims = 2;             // 2 or 3 once parsed
+    int dims = 0;             // 2 or 3 once parsed
     int grid[3] = {0, 0, 0};  // all 0: MPI_Dims_create chooses
     bool periodic[3] = {true, true, true};
     std::string scheme = "phases";
