@@ -73,7 +73,12 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
     exchange_ = mode.make(context_, why_);
 }
 
-std::string agreedReport(const std::string& mine, MPI_Comm comm) {
+Agreed agreedReport(const std::string& mine, MPI_Comm comm) {
+    int any = mine.empty() ? 0 : 1;
+    MPI_Allreduce(MPI_IN_PLACE, &any, 1, MPI_INT, MPI_MAX, comm);
+    if (any == 0) {
+        return {};
+    }
     int size = 0;
     MPI_Comm_size(comm, &size);
     const int rank = rankIn(comm);
@@ -85,11 +90,11 @@ std::string agreedReport(const std::string& mine, MPI_Comm comm) {
         for (int r = 0; r < size; ++r) {
             const char* report = &all[static_cast<std::size_t>(r) * kReport];
             if (report[0] != '\0') {
-                return report;
+                return {true, report};
             }
         }
     }
-    return "";
+    return {true, ""};
 }
 
 std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
@@ -97,22 +102,20 @@ std::string checkCase(const Mode& mode, const Column& column, const Layout& layo
     const int rank = rankIn(cart);
     Case c(mode, column, layout, grid, cart);
     if (c.exchange() == nullptr) {
-        return agreedReport(rank == 0 ? "could not run: " + c.why() : "", cart);
+        return agreedReport(rank == 0 ? "could not run: " + c.why() : "", cart).text;
     }
     std::string wrong;
     for (int iteration = 0; iteration < kCheckedIterations && wrong.empty(); ++iteration) {
         c.fill(iteration);
         c.exchange()->run();
-        wrong = agreedReport(c.firstWrongCell(iteration), cart);
-        int stop = wrong.empty() ? 0 : 1;
-        MPI_Bcast(&stop, 1, MPI_INT, 0, cart);
-        if (stop != 0) {
+        const Agreed found = agreedReport(c.firstWrongCell(iteration), cart);
+        if (found.any) {
             // Which rule every rank's blocks agree with, and the first
             // misplaced one of any rank.
             unsigned followed = c.rulesFollowed(iteration);
             MPI_Allreduce(MPI_IN_PLACE, &followed, 1, MPI_UNSIGNED, MPI_BAND, cart);
-            const std::string misplaced = agreedReport(c.firstMisplaced(iteration), cart);
-            wrong = rank == 0 ? wrong + "; " + namedRule(followed, misplaced, c.topology()) : "stop";
+            const std::string misplaced = agreedReport(c.firstMisplaced(iteration), cart).text;
+            wrong = rank == 0 ? found.text + "; " + namedRule(followed, misplaced, c.topology()) : "stop";
         }
     }
     return rank == 0 ? wrong : "";

@@ -66,8 +66,14 @@ constexpr int kCheckedIterations = 2;
 std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
                       const Grid& grid, MPI_Comm cart);
 
-// The first non-empty text of any rank, in rank order, on rank 0.
-std::string agreedReport(const std::string& mine, MPI_Comm comm);
+// Whether any rank has a text to report, on every rank; and the first
+// non-empty one, in rank order, on rank 0 (empty on the others). When no
+// rank has one, that costs a single reduction.
+struct Agreed {
+    bool any = false;
+    std::string text;
+};
+Agreed agreedReport(const std::string& mine, MPI_Comm comm);
 
 // Why a pair is not run at all (the library lacks the mode, or the mode
 // cannot move the description or run the scheme), or nullptr.

@@ -4,7 +4,8 @@
 # of the sources (the tracked files of a git checkout, else the tree without
 # its build folders). The halo exchange's grid table (label table), the
 # same program and launcher lines as the halo tests that stay, is left out:
-# on two cores it is the larger part of the suites' time.
+# on two cores it is the larger part of the suites' time; so are the tests
+# labelled once, which show a launcher's or library's own behaviour.
 # usage: scripts/test-as-user.sh [preset ...]   (default: openmpi mpich)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,4 +22,4 @@ else
 fi | runuser -u "$user" -- tar -xf - -C "$work"
 # The user's own environment: none of root's Open MPI overrides.
 runuser -u "$user" -- env -u OMPI_ALLOW_RUN_AS_ROOT -u OMPI_ALLOW_RUN_AS_ROOT_CONFIRM \
-  bash -c 'cd "$1" && shift && scripts/test.sh --exclude-label "^table$" "$@"' _ "$work" "$@"
+  bash -c 'cd "$1" && shift && scripts/test.sh --exclude-label "^(table|once)$" "$@"' _ "$work" "$@"

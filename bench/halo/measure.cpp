@@ -118,12 +118,10 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     }
     MPI_Allreduce(MPI_IN_PLACE, times.data(), static_cast<int>(times.size()), MPI_DOUBLE, MPI_MAX,
                   cart);
-    wrong = halo::agreedReport(wrong, cart);
-    int failed = wrong.empty() ? 0 : 1;
-    MPI_Bcast(&failed, 1, MPI_INT, 0, cart);
-    if (failed != 0) {
+    const halo::Agreed found = halo::agreedReport(wrong, cart);
+    if (found.any) {
         if (rankIn(cart) == 0) {
-            std::cerr << "halo_bench: " << result.name() << " went wrong while timed: " << wrong
+            std::cerr << "halo_bench: " << result.name() << " went wrong while timed: " << found.text
                       << std::endl;
         }
         throw WrongResult{};
