@@ -37,7 +37,20 @@ while IFS=$'\t' read -r mode description verdict cell; do
   verdicts["$mode $description"]=$verdict cells["$mode $description"]=$cell
 done < <(jq -r '.cases[] | [.mode, .description, .verdict, (.first_wrong_cell // "null")] | @tsv' "$report")
 verdict_of() { echo "${verdicts["$1 $2"]:-}"; }
-cell_of() { echo "${cells["$1 $2"]:-}"; }
+# The summary table read once, "mode description" to its cell: the rows
+# that follow the last line of description names.
+declare -A table=()
+while IFS=$'\t' read -r mode description cell; do
+  table["$mode $description"]=$cell
+done < <(awk '
+  /^#           *[a-z]/ { n = split(substr($0, 2), names, " "); rows = 1; delete cells; next }
+  rows && /^# [a-z0-9-]+  / {
+    line = $0; gsub(/no run/, "no-run", line); split(line, f, " ")
+    for (k = 1; k <= n; ++k) cells[f[2] "\t" names[k]] = f[2 + k]
+    next
+  }
+  { rows = 0 }
+  END { for (c in cells) print c "\t" cells[c] }' "$output")
 named=0
 while IFS= read -r line; do
   case "$line" in
@@ -52,16 +65,13 @@ while IFS= read -r line; do
   esac
   named=$((named + 1))
   mode=${c%% *} description=${c#* }
-  got=$(verdict_of "$mode" "$description")
+  got=${verdicts["$mode $description"]:-}
   [ "$got" = "$want" ] || fail "$c: the report says '$got', the run '$want'"
-  if [ "$want" = wrong ] && [ "$(cell_of "$mode" "$description")" != "$detail" ]; then
+  if [ "$want" = wrong ] && [ "${cells["$mode $description"]:-}" != "$detail" ]; then
     fail "$c: the report's first wrong cell is not the run's"
   fi
   # The table's cell for the case.
-  row=$(grep "^# $mode  " "$output" | tail -n 1)
-  columns=$(grep '^#  \{10,\}[a-z]' "$output" | tail -n 1)
-  k=$(tr -s ' ' '\n' <<<"${columns#\#}" | sed '/^$/d' | grep -n -x -- "$description" | cut -d: -f1)
-  cell=$(sed 's/no run/no-run/g' <<<"${row#\# $mode}" | tr -s ' ' '\n' | sed '/^$/d' | sed -n "${k}p")
+  cell=${table["$mode $description"]:-}
   case "$want" in exact) w=exact ;; wrong) w=WRONG ;; "could not run") w=no-run ;; *) w=- ;; esac
   [ "$cell" = "$w" ] || fail "$c: the table's cell is '$cell', not '$w'"
 done <"$output"
