@@ -35,13 +35,14 @@ bool blocksFit(const Options& opt, int rank, const std::vector<a6::Placement>& r
     const a6::MemoryFacts facts = a6::readMemoryFacts();
     std::string line;
     for (const Block& b : opt.blocks) {
-        const halo::Layout layout = layoutOf(opt, b);
-        const std::string why =
-            a6::refusal(halo::bytesPerRank(layout), ranksOnNode, facts, rank, me.host);
-        if (!why.empty()) {
-            line = "halo_bench: block " + blockText(b) + " refused: " + why +
-                   "; choose smaller blocks";
-            break;
+        for (const std::string& scheme : opt.schemes) {
+            const halo::Layout layout = layoutOf(opt, b, scheme);
+            const std::string why =
+                a6::refusal(halo::bytesPerRank(layout), ranksOnNode, facts, rank, me.host);
+            if (!why.empty() && line.empty()) {
+                line = "halo_bench: block " + blockText(b) + " refused: " + why +
+                       "; choose smaller blocks";
+            }
         }
     }
     return a6::agreeOnRefusal(line, MPI_COMM_WORLD);
@@ -58,7 +59,7 @@ int run(const Options& opt, int rank, int size) {
                           {opt.periodic[0], opt.periodic[1], n == 3 && opt.periodic[2]},
                           n};
     for (const Block& b : opt.blocks) {
-        const halo::Layout layout = layoutOf(opt, b);
+        const halo::Layout layout = layoutOf(opt, b, opt.schemes[0]);
         for (int d = 0; d < n; ++d) {
             if (static_cast<long>(layout.extent(d)) * dims[d] > halo::maxGlobal(n)) {
                 if (rank == 0) {
@@ -72,7 +73,7 @@ int run(const Options& opt, int rank, int size) {
         }
     }
     const std::vector<a6::Placement> ranks = a6::gatherPlacements(MPI_COMM_WORLD);
-    Setting setting{a6::libraryVersion(), ranks, a6::crowdedText(ranks), grid, opt.scheme};
+    Setting setting{a6::libraryVersion(), ranks, a6::crowdedText(ranks), grid, opt.schemes};
     if (!setting.sharedCore.empty() && !opt.allowSharedCore) {
         if (rank == 0) {
             std::cerr << "halo_bench: " << setting.sharedCore << bench::kSharedCoreAdvice
@@ -111,12 +112,25 @@ int run(const Options& opt, int rank, int size) {
             }
             runs.emplace_back();
             for (const Block& b : opt.blocks) {
-                runs.back().push_back(measureBlock(opt, b, grid, cart));
-                if (rank == 0) {
-                    printBlock(std::cout, runs.back().back());
+                const std::vector<BlockResult> results = measureBlock(opt, b, grid, cart);
+                runs.back().insert(runs.back().end(), results.begin(), results.end());
+                if (rank != 0) {
+                    continue;
+                }
+                // The direct scheme's figures against by phases, when both ran.
+                const BlockResult* phases = nullptr;
+                const BlockResult* direct = nullptr;
+                for (const BlockResult& r : results) {
+                    (r.scheme == &halo::kByPhases ? phases : direct) = &r;
+                }
+                for (const BlockResult& r : results) {
+                    printBlock(std::cout, r);
                     if (csv) {
-                        printCsvRows(csv, k, opt.repetitions, runs.back().back());
+                        printCsvRows(csv, k, opt.repetitions, r, &r == direct ? phases : nullptr);
                     }
+                }
+                if (phases != nullptr && direct != nullptr) {
+                    printSchemes(std::cout, *direct, *phases);
                 }
             }
         }

@@ -149,31 +149,40 @@ std::vector<std::string> phaseNames(const halo::Layout& layout) {
 
 }  // namespace
 
-BlockResult measureBlock(const Options& opt, const Block& block, const halo::Grid& grid,
-                         MPI_Comm cart) {
-    const halo::Layout layout = layoutOf(opt, block);
+std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
+                                      const halo::Grid& grid, MPI_Comm cart) {
     Progress progress(block, cart);
-    BlockResult result{block,
-                       haloBytes(layout),
-                       phaseNames(layout),
-                       opt.ghost,
-                       iterationsFor(opt, block),
-                       warmupFor(opt, block),
-                       checkAll(opt, layout, grid, cart, progress)};
+    std::vector<halo::Layout> layouts;
+    std::vector<BlockResult> results;
     std::size_t timed = 0;
-    for (const CaseResult& c : result.cases) {
-        timed += c.timed() ? 1 : 0;
+    for (const std::string& scheme : opt.schemes) {
+        layouts.push_back(layoutOf(opt, block, scheme));
+        const halo::Layout& layout = layouts.back();
+        results.push_back({block,
+                           layout.scheme,
+                           haloBytes(layout),
+                           phaseNames(layout),
+                           opt.ghost,
+                           iterationsFor(opt, layout),
+                           warmupFor(opt, layout),
+                           checkAll(opt, layout, grid, cart, progress)});
+        for (const CaseResult& c : results.back().cases) {
+            timed += c.timed() ? 1 : 0;
+        }
     }
     std::size_t k = 0;
     for (int r = 0; r < opt.repetitions; ++r) {
-        for (CaseResult& c : result.cases) {
-            if (c.timed()) {
-                timeCase(c, layout, grid, cart, result.iterations, result.warmup);
-                progress.done("timed case", ++k, timed * static_cast<std::size_t>(opt.repetitions));
+        for (std::size_t s = 0; s < results.size(); ++s) {
+            for (CaseResult& c : results[s].cases) {
+                if (c.timed()) {
+                    timeCase(c, layouts[s], grid, cart, results[s].iterations, results[s].warmup);
+                    progress.done("timed case", ++k,
+                                  timed * static_cast<std::size_t>(opt.repetitions));
+                }
             }
         }
     }
-    return result;
+    return results;
 }
 
 }  // namespace halobench

@@ -44,6 +44,7 @@ struct CaseResult {
 
 struct BlockResult {
     Block block;
+    const halo::Scheme* scheme;
     long haloBytes;  // sent by one rank in one step
     // What each phase moves, as the table heads its figure: by phases the
     // columns, the rows (and the planes); none for the direct scheme's one.
@@ -59,7 +60,9 @@ struct BlockResult {
 // said what went wrong.
 struct WrongResult {};
 
-BlockResult measureBlock(const Options& opt, const Block& block, const halo::Grid& grid,
-                         MPI_Comm cart);
+// One result per scheme of the options, in their order: each repetition
+// times every case of each scheme in turn.
+std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
+                                      const halo::Grid& grid, MPI_Comm cart);
 
 }  // namespace halobench

@@ -40,10 +40,10 @@ std::string blockText(const Block& b) {
     return b.planes > 0 ? std::to_string(b.planes) + "x" + plane : plane;
 }
 
-halo::Layout layoutOf(const Options& opt, const Block& b) {
+halo::Layout layoutOf(const Options& opt, const Block& b, const std::string& scheme) {
     halo::Layout layout{b.rows, b.cols, opt.ghost, halo::kMargin};
     layout.planes = b.planes;
-    layout.scheme = halo::findScheme(opt.scheme.c_str());
+    layout.scheme = halo::findScheme(scheme.c_str());
     return layout;
 }
 
@@ -55,18 +55,18 @@ long haloBytes(const halo::Layout& layout) {
     return 8L * cells;
 }
 
-int iterationsFor(const Options& opt, const Block& b) {
+int iterationsFor(const Options& opt, const halo::Layout& layout) {
     if (opt.iterations > 0) {
         return opt.iterations;
     }
-    return haloBytes(layoutOf(opt, b)) > kLargeHalo ? 20 : 100;
+    return haloBytes(layout) > kLargeHalo ? 20 : 100;
 }
 
-int warmupFor(const Options& opt, const Block& b) {
+int warmupFor(const Options& opt, const halo::Layout& layout) {
     if (opt.warmup >= 0) {
         return opt.warmup;
     }
-    return haloBytes(layoutOf(opt, b)) > kLargeHalo ? 2 : 10;
+    return haloBytes(layout) > kLargeHalo ? 2 : 10;
 }
 
 Parsed parseOptions(int argc, char** argv, int processes, const std::string& cases) {
@@ -92,9 +92,13 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
                    "(default 8x8x8,32x32x32,128x128x128: to 16 MiB per rank)")
         ->delimiter(',')
         ->type_name("RxC|AxBxC,...");
-    app.add_option("--scheme", opt.scheme,
+    app.add_option("--scheme", opt.schemes,
                    "the order of the messages of one exchange (default phases); " +
-                       halo::schemesText())
+                       halo::schemesText() +
+                       "; phases,direct: both side by side, and each direct case's step against "
+                       "the same case by phases (/phases)")
+        ->delimiter(',')
+        ->type_name("phases|direct|phases,direct")
         ->check(CLI::IsMember({halo::kByPhases.name, halo::kDirect.name}));
     app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
         ->check(CLI::Range(1, 1000000));
@@ -147,6 +151,12 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
     }
     if (parsed.error.empty()) {
         parsed.error = halo::checkNames(opt.modes, opt.types);
+    }
+    if (parsed.error.empty() && opt.schemes.size() > 1 && opt.schemes[0] == opt.schemes[1]) {
+        parsed.error = "--scheme: " + opt.schemes[0] + " given twice";
+    }
+    if (parsed.error.empty() && opt.schemes.size() > 2) {
+        parsed.error = "--scheme: at most the two schemes";
     }
     return parsed;
 }

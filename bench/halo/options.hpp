@@ -21,7 +21,9 @@ struct Options {
     int dims = 0;             // 2 or 3 once parsed
     int grid[3] = {0, 0, 0};  // all 0: MPI_Dims_create chooses
     bool periodic[3] = {true, true, true};
-    std::string scheme = "phases";
+    // Each one timed, in this order; two side by side, every repetition
+    // measuring the cases of both in turn.
+    std::vector<std::string> schemes{"phases"};
     std::vector<Block> blocks;       // each rank's interior, smallest first as given
     int ghost = 1;
     std::vector<std::string> modes;  // empty: all
@@ -37,10 +39,10 @@ struct Options {
 // Above this many bytes of halo per step, a block is bandwidth-bound: the
 // default iterations and warm-up are smaller there.
 constexpr long kLargeHalo = 16 * 1024;
-int iterationsFor(const Options& opt, const Block& b);
-int warmupFor(const Options& opt, const Block& b);
-// A block's layout with the options' ghost width and scheme.
-halo::Layout layoutOf(const Options& opt, const Block& b);
+int iterationsFor(const Options& opt, const halo::Layout& layout);
+int warmupFor(const Options& opt, const halo::Layout& layout);
+// A block's layout with the options' ghost width, in one of the schemes.
+halo::Layout layoutOf(const Options& opt, const Block& b, const std::string& scheme);
 // The bytes of halo one rank sends in one step: every region the scheme
 // moves (in 2-D by phases, two ghost columns over the interior rows and two
 // ghost rows over the whole width).

@@ -154,6 +154,84 @@ void printVerdicts(std::ostream& out, const std::vector<Group>& groups, const ch
     out << "\n";
 }
 
+// Which side of 1 a paired ratio stays on in every repetition: a case
+// faster or slower than its reference, or neither (a tie within the noise).
+enum class Side { kFaster, kSlower, kNeither };
+Side sideOf(const Figure& r) {
+    return r.max < 1 ? Side::kFaster : r.min > 1 ? Side::kSlower : Side::kNeither;
+}
+struct Tally {
+    int count[3] = {0, 0, 0};  // by Side
+    void add(Side s) { ++count[static_cast<int>(s)]; }
+    int total() const { return count[0] + count[1] + count[2]; }
+};
+// "of 8 descriptions: 2 faster in every repetition, 5 slower, 1 neither"
+std::string text(const Tally& t, const char* of, const char* every) {
+    return "of " + std::to_string(t.total()) + " " + of + ": " + std::to_string(t.count[0]) +
+           " faster in every " + every + ", " + std::to_string(t.count[1]) + " slower, " +
+           std::to_string(t.count[2]) + " neither";
+}
+
+// Each graph mode against its Cartesian form (/cart), over the descriptions
+// both timed: how many it beats, loses to and ties with.
+std::vector<std::pair<std::string, Tally>> graphTallies(const BlockResult& b) {
+    std::vector<std::pair<std::string, Tally>> tallies;
+    for (const CaseResult& c : b.cases) {
+        if (c.limit()) {
+            continue;
+        }
+        const std::optional<Figure> r = ratio(b, c, kReferences[4]);
+        if (!r) {
+            continue;
+        }
+        if (tallies.empty() || tallies.back().first != c.mode->name) {
+            tallies.push_back({c.mode->name, {}});
+        }
+        tallies.back().second.add(sideOf(*r));
+    }
+    return tallies;
+}
+
+// What one tally says in a word, for the agreement over runs.
+const char* word(const Tally& t) {
+    return t.count[0] == t.total() ? "faster"
+         : t.count[1] == t.total() ? "slower"
+                                   : "mixed";
+}
+
+void printGraphVerdict(std::ostream& out, const BlockResult& b) {
+    const auto tallies = graphTallies(b);
+    if (tallies.empty()) {
+        return;
+    }
+    out << "# graph against Cartesian (/cart), per graph mode over its descriptions:";
+    for (std::size_t k = 0; k < tallies.size(); ++k) {
+        out << (k == 0 ? " " : "; ") << tallies[k].first << ", "
+            << text(tallies[k].second, "descriptions", "repetition");
+    }
+    out << "\n";
+}
+
+// A direct case's step against the same case by phases, paired repetition
+// by repetition.
+std::optional<Figure> schemeRatio(const BlockResult& phases, const CaseResult& c) {
+    const CaseResult* other = find(phases, c.mode->name, c.column->name);
+    if (other == nullptr || !other->timed() || !c.timed()) {
+        return std::nullopt;
+    }
+    return bench::pairedRatio(c.samples.step, other->samples.step, kNoisyRatio);
+}
+
+Tally schemeTally(const BlockResult& direct, const BlockResult& phases) {
+    Tally t;
+    for (const CaseResult& c : direct.cases) {
+        if (const std::optional<Figure> r = schemeRatio(phases, c)) {
+            t.add(sideOf(*r));
+        }
+    }
+    return t;
+}
+
 // A guideline broken: slower than the reference in every repetition.
 struct Violation {
     std::string text;
@@ -186,6 +264,53 @@ std::vector<Violation> violations(const BlockResult& b) {
 constexpr std::size_t kNameWidth = 16;  // the longest mode name and a space
 constexpr std::size_t kFigureWidth = 11;
 
+// The same block by phases in the same run, for a direct result.
+const BlockResult* byPhasesOf(const std::vector<BlockResult>& run, const BlockResult& b) {
+    if (b.scheme == &halo::kByPhases) {
+        return nullptr;
+    }
+    for (const BlockResult& other : run) {
+        if (other.scheme == &halo::kByPhases && blockText(other.block) == blockText(b.block)) {
+            return &other;
+        }
+    }
+    return nullptr;
+}
+
+// Over the runs, per direct case timed in both schemes in every run: the
+// side of by phases it stayed on in each (faster or slower in every
+// repetition), else neither or differing runs.
+void printAgreedSchemes(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs,
+                        std::size_t k) {
+    const BlockResult& first = runs[0][k];
+    if (byPhasesOf(runs[0], first) == nullptr) {
+        return;
+    }
+    Tally agreed;
+    for (std::size_t i = 0; i < first.cases.size(); ++i) {
+        std::optional<Side> side;
+        bool each = true;
+        for (const auto& run : runs) {
+            const BlockResult* phases = byPhasesOf(run, run[k]);
+            const std::optional<Figure> r =
+                phases != nullptr ? schemeRatio(*phases, run[k].cases[i]) : std::nullopt;
+            if (!r) {
+                each = false;
+                break;
+            }
+            const Side s = sideOf(*r);
+            side = !side || *side == s ? s : Side::kNeither;
+        }
+        if (each && side) {
+            agreed.add(*side);
+        }
+    }
+    out << "#   agreed direct against by phases, "
+        << text(agreed, "cases", "repetition of every run")
+        << " (neither: a tie, or the runs differ)\n";
+}
+
+
 }  // namespace
 
 std::string caseList() {
@@ -214,6 +339,22 @@ std::string gridText(const halo::Grid& grid) {
     return text;
 }
 
+namespace {
+
+// ", scheme direct" or ", schemes phases,direct"; nothing by phases alone.
+std::string schemesText(const std::vector<std::string>& schemes) {
+    if (schemes.size() == 1) {
+        return schemes[0] == halo::kByPhases.name ? "" : ", scheme " + schemes[0];
+    }
+    std::string text = ", schemes ";
+    for (std::size_t k = 0; k < schemes.size(); ++k) {
+        text += (k == 0 ? "" : ",") + schemes[k];
+    }
+    return text;
+}
+
+}  // namespace
+
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt) {
     std::string periodic;
     for (int d = 0; d < setting.grid.n; ++d) {
@@ -221,7 +362,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
     }
     out << "# MPI library: " << setting.library << "\n"
         << "# halo_bench: grid " << gridText(setting.grid) << ", periodic " << periodic
-        << (setting.scheme == halo::kByPhases.name ? "" : ", scheme " + setting.scheme)
+        << schemesText(setting.schemes)
         << ", ghost " << opt.ghost << ", blocks";
     for (const Block& b : opt.blocks) {
         out << " " << blockText(b);
@@ -238,10 +379,17 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
             << ": a waiting rank spins and the others run only at the scheduler's tick; these "
                "figures measure that, not the exchange\n";
     }
-    const bool direct = setting.scheme != halo::kByPhases.name;
+    const bool phases = std::find(setting.schemes.begin(), setting.schemes.end(),
+                                  halo::kByPhases.name) != setting.schemes.end();
+    const bool direct = std::find(setting.schemes.begin(), setting.schemes.end(),
+                                  halo::kDirect.name) != setting.schemes.end();
     out << "# step: one exchange, the slowest rank's time in microseconds after a synchronised "
            "start; "
-        << (direct ? "one phase, every neighbour its own message; "
+        << (direct ? std::string(phases ? "directly, " : "") +
+                         "one phase, every neighbour its own message; " +
+                         (phases ? "by phases, " : "")
+                   : std::string())
+        << (!phases ? ""
             : setting.grid.n == 3
                 ? "columns, rows, planes: its phase across each dimension, the last first "
                   "(columns: the faces of single elements, two-level strided; rows: of rows; "
@@ -261,7 +409,9 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
 }
 
 void printBlock(std::ostream& out, const BlockResult& b) {
-    out << "# block " << blockText(b.block) << ", ghost " << b.ghost << ": " << b.haloBytes
+    out << "# block " << blockText(b.block) << ", ghost " << b.ghost
+        << (b.scheme == &halo::kByPhases ? "" : std::string(", scheme ") + b.scheme->name) << ": "
+        << b.haloBytes
         << " bytes of halo per rank and step, " << b.iterations
         << " timed steps per repetition after " << b.warmup << " untimed\n"
         << "#" << padded("mode", kNameWidth - 1) << padded("description", kNameWidth + 1)
@@ -332,6 +482,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
     printClosest(out, b);
     printVerdicts(out, verdicts(b, true), "description per mode");
     printVerdicts(out, verdicts(b, false), "mode per description");
+    printGraphVerdict(out, b);
     const std::vector<Violation> broken = violations(b);
     out << "# datatype guidelines (a derived datatype no slower than pack nor than manual, pack "
            "no more than "
@@ -348,13 +499,58 @@ void printBlock(std::ostream& out, const BlockResult& b) {
     out.flush();
 }
 
+void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResult& phases) {
+    std::vector<const halo::Mode*> modes;
+    std::vector<const halo::Column*> columns;
+    for (const CaseResult& c : direct.cases) {
+        if (!schemeRatio(phases, c)) {
+            continue;
+        }
+        if (std::find(modes.begin(), modes.end(), c.mode) == modes.end()) {
+            modes.push_back(c.mode);
+        }
+        if (std::find(columns.begin(), columns.end(), c.column) == columns.end()) {
+            columns.push_back(c.column);
+        }
+    }
+    out << "# direct against by phases, block " << blockText(direct.block)
+        << ": each case's step over the same case's by phases, per repetition, then the median; "
+           "* = spread above "
+        << static_cast<int>(kNoisyRatio * 100) << "%\n";
+    if (modes.empty()) {
+        out << "# direct against by phases: no case timed in both\n";
+        out.flush();
+        return;
+    }
+    std::vector<std::size_t> widths;
+    out << "#" << std::string(kNameWidth, ' ');
+    for (const halo::Column* column : columns) {
+        widths.push_back(std::max<std::size_t>(std::strlen(column->name), 6) + 1);
+        out << " " << padded(column->name, widths.back());
+    }
+    out << "\n";
+    for (const halo::Mode* mode : modes) {
+        out << "# " << mode->name << std::string(kNameWidth - 1 - std::strlen(mode->name), ' ');
+        for (std::size_t k = 0; k < columns.size(); ++k) {
+            const CaseResult* c = find(direct, mode->name, columns[k]->name);
+            const std::optional<Figure> r = c != nullptr ? schemeRatio(phases, *c) : std::nullopt;
+            out << " " << padded(r ? fixed(r->median, 3) + (r->noisy ? "*" : " ") : "- ", widths[k]);
+        }
+        out << "\n";
+    }
+    out << "# direct against by phases, " << text(schemeTally(direct, phases), "cases", "repetition")
+        << "\n";
+    out.flush();
+}
+
 void printCsvHeader(std::ostream& csv) {
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
            "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,iterations,"
-           "repetitions,planes,planes_us\n";
+           "repetitions,planes,planes_us,scheme,vs_phases\n";
 }
 
-void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b) {
+void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b,
+                  const BlockResult* byPhases) {
     // Every figure as the table rounds it, and a program reads it back.
     csv << std::setprecision(17);
     int index = 0;
@@ -386,6 +582,12 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
         if (c.timed() && b.phaseNames.size() > 2) {
             csv << bench::summarise(c.samples.phases[2], 0).median;
         }
+        csv << "," << b.scheme->name << ",";
+        if (byPhases != nullptr) {
+            if (const std::optional<Figure> r = schemeRatio(*byPhases, c)) {
+                csv << r->median;
+            }
+        }
         csv << "\n";
     }
     csv.flush();
@@ -398,7 +600,9 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
     for (std::size_t k = 0; k < runs[0].size(); ++k) {
         const BlockResult& first = runs[0][k];
         std::vector<double> moved;
-        out << "# block " << blockText(first.block) << ":\n";
+        out << "# block " << blockText(first.block)
+            << (first.scheme == &halo::kByPhases ? "" : std::string(", scheme ") + first.scheme->name)
+            << ":\n";
         for (std::size_t i = 0; i < first.cases.size(); ++i) {
             if (!first.cases[i].timed()) {
                 continue;
@@ -458,6 +662,23 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
             }
             out << "\n";
         }
+        const auto graphs = graphTallies(first);
+        if (!graphs.empty()) {
+            out << "#   agreed graph against Cartesian:";
+            for (std::size_t g = 0; g < graphs.size(); ++g) {
+                std::string agreed = word(graphs[g].second);
+                for (const auto& run : runs) {
+                    const auto tallies = graphTallies(run[k]);
+                    if (g >= tallies.size() || tallies[g].first != graphs[g].first ||
+                        word(tallies[g].second) != agreed) {
+                        agreed = "differs";
+                    }
+                }
+                out << (g == 0 ? " " : "; ") << graphs[g].first << ": " << agreed;
+            }
+            out << "\n";
+        }
+        printAgreedSchemes(out, runs, k);
     }
     out.flush();
 }

@@ -27,7 +27,7 @@ struct Setting {
     std::vector<a6::Placement> ranks;
     std::string sharedCore;  // which ranks of one machine have too few CPUs, or empty
     halo::Grid grid;
-    std::string scheme;
+    std::vector<std::string> schemes;
 };
 
 // PxQ or PxQxR.
@@ -38,9 +38,16 @@ std::string caseList();
 
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
 void printBlock(std::ostream& out, const BlockResult& block);
+// A block timed in both schemes: each direct case's step against the same
+// case's by phases, as a table of mode x description, and how many are
+// faster, slower or neither.
+void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResult& phases);
 
 void printCsvHeader(std::ostream& csv);
-void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b);
+// byPhases: for a direct result, the same block by phases in the same run
+// (its vs_phases column), else nullptr.
+void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b,
+                  const BlockResult* byPhases);
 
 // Per block, each case's median step over the runs, smallest to largest and
 // how far it moved, and the verdicts every run agreed on.

@@ -7,7 +7,7 @@
 # max of each); a case not timed has no table row and no figures.
 # usage: check_halo.sh CSV KIND OUTDIR [--delayed PATTERN STEP COLUMNS ROWS [--planes PLANES]]
 #                      [--not-timed MODE DESCRIPTION]... [--below US]
-#                      [--limit-moved MODE]
+#                      [--limit-moved MODE] [--phases-moved MODE]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 #   --delayed: the cases "MODE DESCRIPTION" matching the shell PATTERN were
 #   slowed by the shim: their smallest step is at least STEP microseconds,
@@ -20,11 +20,14 @@
 #   --below: every timed case's largest step stays below US microseconds.
 #   --limit-moved: MODE's lower bound was slowed: every x/limit of MODE is
 #   below 0.01, every other mode's above it.
+#   --phases-moved: MODE's direct messages alone were slowed: every direct
+#   case of MODE stands above 100x the same case by phases (/phases), every
+#   other below.
 set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
 shift 3
-pattern="" step=0 columns=0 rows=0 planes=0 not_timed=() below="" limit_moved=""
+pattern="" step=0 columns=0 rows=0 planes=0 not_timed=() below="" limit_moved="" phases_moved=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --delayed) pattern=$2 step=$3 columns=$4 rows=$5; shift 5 ;;
@@ -32,6 +35,7 @@ while [ $# -gt 0 ]; do
     --not-timed) not_timed+=("$2 $3"); shift 3 ;;
     --below) below=$2; shift 2 ;;
     --limit-moved) limit_moved=$2; shift 2 ;;
+    --phases-moved) phases_moved=$2; shift 2 ;;
     *) echo "check_halo.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -56,7 +60,7 @@ fi
 # phases columns and rows, in 3-D planes too; directly none).
 table=$(awk 'BEGIN { run = 1 }
              /^# run [0-9]+ of / { run = $3 }
-             /^# block / { split($3, b, ","); block = b[1] }
+             /^# block / { split($3, b, ","); block = b[1] ($0 ~ /, scheme direct: / ? "/direct" : "") }
              /^ +[a-z-]+ +[a-z-]+ +[0-9]/ {
                gsub(/\*/, ""); line = run ":" block " " $1 " " $2 " " $3
                for (i = 5; i <= NF; i++) line = line " " $i
@@ -74,7 +78,7 @@ problems=$(awk -F, -v table="$table" '
   }
   NR == 1 { next }
   {
-    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3; key = block " " $7 " " $8
+    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : ""); key = block " " $7 " " $8
     status[key] = $9; lo[key] = $11; hi[key] = $12
     row[NR] = $0
     if ($9 != "timed") {
@@ -91,7 +95,7 @@ problems=$(awk -F, -v table="$table" '
     for (i in row) {
       split(row[i], f, ",")
       if (f[9] != "timed") continue
-      block = f[1] ":" (f[22] > 0 ? f[22] "x" : "") f[2] "x" f[3]; key = block " " f[7] " " f[8]
+      block = f[1] ":" (f[22] > 0 ? f[22] "x" : "") f[2] "x" f[3] (f[24] == "direct" ? "/direct" : ""); key = block " " f[7] " " f[8]
       refs[1] = block " " f[7] " manual"; refs[2] = block " " f[7] " pack"; refs[3] = block " sendrecv " f[8]
       refs[4] = block " " f[7] " contiguous"
       cart = f[7] ~ /^i?graph(-v)?(-init)?$/ ? f[7] : ""
@@ -113,11 +117,11 @@ problems=$(awk -F, -v table="$table" '
 # Each block's case closest to the limit is the CSV's smallest x/limit.
 closest=$(awk 'BEGIN { run = 1 }
                /^# run [0-9]+ of / { run = $3 }
-               /^# block [0-9x]+, ghost / { block = $3; sub(/,$/, "", block) }
+               /^# block [0-9x]+, ghost / { block = $3; sub(/,$/, "", block); if ($0 ~ /, scheme direct: /) block = block "/direct" }
                /^# closest to the limit: / { sub(/^# closest to the limit: /, ""); sub(/,/, ""); print run ":" block, $1, $2, $3 }' "$output")
 problems=$(awk -F, -v closest="$closest" '
   NR > 1 && $9 == "timed" && $8 != "contiguous" && $18 != "" {
-    key = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3
+    key = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
     if (!(key in best) || $18 < best[key]) { best[key] = $18; name[key] = $7 " " $8 }
   }
   END {
@@ -132,17 +136,83 @@ problems=$(awk -F, -v closest="$closest" '
   }' "$csv")
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
+# Each block's line of graph against Cartesian counts, per graph mode, the
+# descriptions (the lower bound apart) that have a /cart ratio in the CSV,
+# and its three counts add up to it.
+graphs=$(awk 'BEGIN { run = 1 }
+              /^# run [0-9]+ of / { run = $3 }
+              /^# block [0-9x]+, ghost / { block = $3; sub(/,$/, "", block); if ($0 ~ /, scheme direct: /) block = block "/direct" }
+              /^# graph against Cartesian / {
+                sub(/^[^:]*: /, ""); n = split($0, parts, "; ")
+                for (i = 1; i <= n; i++) {
+                  split(parts[i], f, " ")
+                  print run ":" block "|" substr(f[1], 1, length(f[1]) - 1) "|" f[3] "|" f[5] + f[10] + f[12]
+                }
+              }' "$output")
+problems=$(awk -F, -v graphs="$graphs" '
+  NR > 1 && $9 == "timed" && $8 != "contiguous" && $19 != "" {
+    count[$1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "") "|" $7]++
+  }
+  END {
+    n = split(graphs, lines, "\n")
+    for (i = 1; i <= n; i++) {
+      split(lines[i], f, "|"); key = f[1] "|" f[2]; seen[key] = 1
+      if (f[3] != count[key] + 0) print f[1] " " f[2] ": graph against Cartesian over " f[3] " descriptions, the CSV has " count[key] + 0
+      if (f[4] != f[3]) print f[1] " " f[2] ": graph against Cartesian counts " f[4] " of " f[3]
+    }
+    for (k in count) if (!(k in seen)) { split(k, f, "|"); print f[1] " " f[2] ": /cart in the CSV, no line of graph against Cartesian" }
+  }' "$csv")
+[ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+
+# Both schemes: each cell of the table of direct against by phases is the
+# CSV's vs_phases of that direct case, rounded as printed ("-" where it has
+# none), within the bounds the two cases' repetitions allow; the line under
+# the table counts the cases that have one.
+schemes=$(awk 'BEGIN { run = 1 }
+               /^# run [0-9]+ of / { run = $3 }
+               /^# direct against by phases, block / { block = $7; sub(/:$/, "", block); on = 1; head = 1; next }
+               on && /^# direct against by phases, of [0-9]+ cases: / { print run ":" block "/direct|total|" $7; on = 0; next }
+               on && head { n = split(substr($0, 2), names, " "); head = 0; next }
+               on { for (k = 1; k <= n; k++) { cell = $(k + 2); gsub(/\*/, "", cell); print run ":" block "/direct|" $2 " " names[k] "|" cell } }' "$output")
+problems=$(awk -F, -v schemes="$schemes" '
+  function r3(x) { return x == "" ? "-" : sprintf("%.3f", x) }
+  NR == 1 { next }
+  {
+    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3; key = block ($24 == "direct" ? "/direct" : "") " " $7 " " $8
+    lo[key] = $11; hi[key] = $12
+    if ($24 == "direct") { vs[key] = $25; phases[key] = block " " $7 " " $8; if ($25 != "") count[block "/direct"]++ }
+  }
+  END {
+    n = split(schemes, lines, "\n")
+    for (i = 1; i <= n; i++) {
+      split(lines[i], f, "|")
+      if (f[2] == "total") {
+        seen[f[1]] = 1
+        if (f[3] != count[f[1]] + 0) print f[1] ": the table counts " f[3] " cases, the CSV has " count[f[1]] + 0
+        continue
+      }
+      key = f[1] " " f[2]
+      want = key in vs ? r3(vs[key]) : "-"
+      if (f[3] != want) print key ": /phases " f[3] " in the table, the CSV'"'"'s " want
+      if (vs[key] == "") continue
+      ref = phases[key]; low = lo[key] / hi[ref]; high = hi[key] / lo[ref]
+      if (vs[key] < low * 0.999999 || vs[key] > high * 1.000001) print key ": /phases " vs[key] " is outside " low " to " high
+    }
+    for (b in count) if (!(b in seen)) print b ": vs_phases in the CSV, yet no table of direct against by phases"
+  }' "$csv")
+[ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+
 # Over several runs: each case's smallest and largest median step are the
 # CSV's over the runs, and how far it moved follows from them; each block's
 # case closest to the limit is agreed when every run's smallest x/limit is
 # the same case, its range theirs, else each run's is listed.
 if grep -q '^# over [0-9]* runs: ' "$output"; then
   agreed=$(awk '/^# over [0-9]+ runs: / { on = 1; next }
-                on && /^# block / { block = $3; sub(/:$/, "", block) }
+                on && /^# block / { block = $3; sub(/[:,]$/, "", block); if ($0 ~ /, scheme direct:$/) block = block "/direct" }
                 on && /^#   agreed closest to the limit: / { sub(/^#   agreed closest to the limit: /, ""); print block "|" $0 }' "$output")
   problems=$(awk -F, -v agreed="$agreed" '
     NR > 1 && $9 == "timed" && $8 != "contiguous" && $18 != "" {
-      key = $1 SUBSEP ($22 > 0 ? $22 "x" : "") $2 "x" $3
+      key = $1 SUBSEP ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
       if (!(key in best) || $18 < best[key]) { best[key] = $18; name[key] = $7 " " $8 }
       if ($1 + 0 > runs) runs = $1 + 0
     }
@@ -166,13 +236,13 @@ if grep -q '^# over [0-9]* runs: ' "$output"; then
     }' "$csv")
   [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
   moved=$(awk '/^# over [0-9]+ runs: / { on = 1; next }
-               on && /^# block / { block = $3; sub(/:$/, "", block) }
+               on && /^# block / { block = $3; sub(/[:,]$/, "", block); if ($0 ~ /, scheme direct:$/) block = block "/direct" }
                on && /^# +[a-z-]+ +[a-z-]+ [0-9.]+ to [0-9.]+ \(/ { print block, $2, $3, $4, $6, $7 }' "$output")
   [ -n "$moved" ] || fail "the output says it is over several runs but lists no case"
   problems=$(awk -F, -v moved="$moved" '
     NR == 1 { next }
     $9 == "timed" {
-      key = ($22 > 0 ? $22 "x" : "") $2 "x" $3 " " $7 " " $8
+      key = ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "") " " $7 " " $8
       if (!(key in low) || $10 < low[key]) low[key] = $10
       if (!(key in high) || $10 > high[key]) high[key] = $10
     }
@@ -210,6 +280,16 @@ if [ -n "$limit_moved" ]; then
   done < <(tail -n +2 "$csv")
   awk -F, -v m="$limit_moved" '$7 == m && $9 == "timed" && $18 != "" { found = 1 } END { exit !found }' "$csv" ||
     fail "no case of $limit_moved has an x/limit ratio"
+fi
+
+if [ -n "$phases_moved" ]; then
+  problems=$(awk -F, -v m="$phases_moved" '
+    NR > 1 && $24 == "direct" && $25 != "" {
+      if ($7 == m) { found = 1; if ($25 < 100) print $7 " " $8 ": /phases " $25 ", yet its direct messages were slowed" }
+      else if ($25 >= 100) print $7 " " $8 ": /phases " $25 ", though only " m "'"'"'s direct messages were slowed"
+    }
+    END { if (!found) print "no direct case of " m " has a /phases ratio" }' "$csv")
+  [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 fi
 
 if [ -n "$below" ]; then

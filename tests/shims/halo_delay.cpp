@@ -15,6 +15,8 @@
 //                      the directions sent towards (halo/schemes.hpp), so
 //                      by phases one phase's (0,1: the planes of a 3-D block)
 //   A6_DELAY_RANK      only on this rank of MPI_COMM_WORLD
+//   A6_DELAY_TOPOLOGY  cart or graph: only calls on a communicator of
+//                      this topology (a graph mode's, or its Cartesian form's)
 //   A6_DELAY_STEPS     one: only in the first timed step of every
 //                      A6_DELAY_PERIOD (each timed step begins with an
 //                      MPI_Barrier, counted here), an outlier the median
@@ -60,10 +62,22 @@ bool tagChosen(int tag) {
     return false;
 }
 
-bool chosen(const char* call, MPI_Datatype type, int tag = -1) {
+bool topologyChosen(MPI_Comm comm) {
+    const char* wanted = std::getenv("A6_DELAY_TOPOLOGY");
+    if (wanted == nullptr) {
+        return true;
+    }
+    int kind = MPI_UNDEFINED;
+    PMPI_Topo_test(comm, &kind);
+    return std::strcmp(wanted, "cart") == 0    ? kind == MPI_CART
+           : std::strcmp(wanted, "graph") == 0 ? kind == MPI_DIST_GRAPH || kind == MPI_GRAPH
+                                               : false;
+}
+
+bool chosen(const char* call, MPI_Datatype type, MPI_Comm comm, int tag = -1) {
     const char* wanted = std::getenv("A6_DELAY_CALL");
     if (wanted == nullptr || std::strcmp(wanted, call) != 0 || !inChosenStep() ||
-        (tag >= 0 && !tagChosen(tag))) {
+        (tag >= 0 && !tagChosen(tag)) || !topologyChosen(comm)) {
         return false;
     }
     if (const char* rank = std::getenv("A6_DELAY_RANK")) {
@@ -93,8 +107,8 @@ bool chosen(const char* call, MPI_Datatype type, int tag = -1) {
     return true;
 }
 
-void delay(const char* call, MPI_Datatype type, int tag = -1) {
-    if (chosen(call, type, tag)) {
+void delay(const char* call, MPI_Datatype type, MPI_Comm comm, int tag = -1) {
+    if (chosen(call, type, comm, tag)) {
         const char* us = std::getenv("A6_DELAY_US");
         added += (us != nullptr ? std::atof(us) : 0) * 1e-6;
     }
@@ -112,14 +126,14 @@ extern "C" int MPI_Barrier(MPI_Comm comm) {
 extern "C" int MPI_Sendrecv(const void* sendbuf, int sendcount, MPI_Datatype sendtype, int dest,
                             int sendtag, void* recvbuf, int recvcount, MPI_Datatype recvtype,
                             int source, int recvtag, MPI_Comm comm, MPI_Status* status) {
-    delay("sendrecv", sendtype, sendtag);
+    delay("sendrecv", sendtype, comm, sendtag);
     return PMPI_Sendrecv(sendbuf, sendcount, sendtype, dest, sendtag, recvbuf, recvcount, recvtype,
                          source, recvtag, comm, status);
 }
 
 extern "C" int MPI_Isend(const void* buf, int count, MPI_Datatype datatype, int dest, int tag,
                          MPI_Comm comm, MPI_Request* request) {
-    delay("isend", datatype, tag);
+    delay("isend", datatype, comm, tag);
     return PMPI_Isend(buf, count, datatype, dest, tag, comm, request);
 }
 
@@ -128,7 +142,7 @@ extern "C" int MPI_Neighbor_alltoallw(const void* sendbuf, const int sendcounts[
                                       void* recvbuf, const int recvcounts[],
                                       const MPI_Aint rdispls[], const MPI_Datatype recvtypes[],
                                       MPI_Comm comm) {
-    delay("neighbor", sendtypes[0]);
+    delay("neighbor", sendtypes[0], comm);
     return PMPI_Neighbor_alltoallw(sendbuf, sendcounts, sdispls, sendtypes, recvbuf, recvcounts,
                                    rdispls, recvtypes, comm);
 }
