@@ -6,10 +6,19 @@ namespace halo {
 
 namespace {
 
+// The global coordinates of a rank's local cell (0, 0, 0), which may lie
+// outside the global array.
+void originOf(const Layout& l, const Grid& g, int rank, int* origin) {
+    for (int d = 0; d < l.dims(); ++d) {
+        origin[d] = g.coord(rank, d) * l.extent(d) - l.first();
+    }
+}
+
 // The global coordinates of a rank's local cell.
 void globalOf(const Layout& l, const Grid& g, int rank, const int* local, int* global) {
+    originOf(l, g, rank, global);
     for (int d = 0; d < l.dims(); ++d) {
-        global[d] = g.coord(rank, d) * l.extent(d) + local[d] - l.first();
+        global[d] += local[d];
     }
 }
 
@@ -56,17 +65,21 @@ std::string place(const Layout& l, const int* c) {
     return ns + "-" + we + " corner";
 }
 
-// Every cell of the block, in row-major order.
+// Every cell of the block, in row-major order, until f returns false.
 template <typename F>
 void forEachCell(const Layout& l, F f) {
-    Box all{{0, 0, 0}, {1, 1, 1}};
-    for (int d = 0; d < l.dims(); ++d) {
-        all.count[d] = l.total(d);
-    }
+    const int n = l.dims();
     int c[kMaxDims] = {};
-    for (long e = 0; e < size(all); ++e) {
-        cellAt(all, e, c);
+    for (;;) {
         if (!f(c)) {
+            return;
+        }
+        int d = n - 1;
+        while (d >= 0 && ++c[d] == l.total(d)) {
+            c[d] = 0;
+            --d;
+        }
+        if (d < 0) {
             return;
         }
     }
@@ -75,9 +88,13 @@ void forEachCell(const Layout& l, F f) {
 }  // namespace
 
 void fill(HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iteration) {
+    int origin[kMaxDims] = {};
+    originOf(l, g, rank, origin);
     forEachCell(l, [&](const int* c) {
         int global[kMaxDims] = {};
-        globalOf(l, g, rank, c, global);
+        for (int d = 0; d < l.dims(); ++d) {
+            global[d] = origin[d] + c[d];
+        }
         l.at(block, c) = interior(l, c) ? interiorValue(l, iteration, global) : sentinel(l, rank, c);
         return true;
     });

@@ -1,11 +1,35 @@
 #include "columns.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace halo {
 
 namespace {
+
+// Each run of a region along the last dimension, contiguous in the block,
+// in row-major order: f(the run's first cell, its length, the run's place
+// in the region's row-major order), as a hand-written copy loop walks it.
+template <typename F>
+void forEachRun(const Layout& l, HPC::Matrix& block, const Box& region, F f) {
+    const int last = l.dims() - 1;
+    const long run = region.count[last];
+    if (size(region) == 0) {
+        return;
+    }
+    int c[kMaxDims];
+    std::copy(region.start, region.start + kMaxDims, c);
+    for (long e = 0; e < size(region); e += run) {
+        f(&l.at(block, c), run, e);
+        for (int d = last - 1; d >= 0; --d) {
+            if (++c[d] < region.start[d] + region.count[d]) {
+                break;
+            }
+            c[d] = region.start[d];
+        }
+    }
+}
 
 MPI_Datatype committed(MPI_Datatype type) {
     MPI_Type_commit(&type);
@@ -278,11 +302,10 @@ void Plan::beforeSend(int k) {
         MPI_Pack(&layout_.at(block_, s.region.start), s.count, s.type, s.packed(),
                  static_cast<int>(s.bytes), &position, MPI_COMM_WORLD);
     } else if (column_.staging == Staging::kCopy) {
-        int c[kMaxDims];
-        for (long e = 0; e < size(s.region); ++e) {
-            cellAt(s.region, e, c);
-            s.doubles()[e] = layout_.at(block_, c);
-        }
+        double* staged = s.doubles();
+        forEachRun(layout_, block_, s.region, [staged](const double* run, long length, long e) {
+            std::copy(run, run + length, staged + e);
+        });
     }
 }
 
@@ -296,11 +319,10 @@ void Plan::afterReceive(int k) {
         MPI_Unpack(s.packed(), static_cast<int>(s.bytes), &position,
                    &layout_.at(block_, s.region.start), s.count, s.type, MPI_COMM_WORLD);
     } else if (column_.staging == Staging::kCopy) {
-        int c[kMaxDims];
-        for (long e = 0; e < size(s.region); ++e) {
-            cellAt(s.region, e, c);
-            layout_.at(block_, c) = s.doubles()[e];
-        }
+        const double* staged = s.doubles();
+        forEachRun(layout_, block_, s.region, [staged](double* run, long length, long e) {
+            std::copy(staged + e, staged + e + length, run);
+        });
     }
 }
 
