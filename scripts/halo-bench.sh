@@ -1,35 +1,59 @@
 #!/usr/bin/env bash
-# Runs halo_bench for each MPI implementation on grids of N ranks, each rank
-# bound to a CPU of its own among those this script may run on
-# (scripts/lib/place.sh: taskset -c 2-5 keeps it on CPUs 2 to 5), and plots
-# each run. On this machine by
-# default; with --hosts across N test hosts (tests/hosts/hosts.sh, one rank
-# on each, each host on a CPU of its own; root), over TCP.
-# usage: scripts/halo-bench.sh [--out DIR] [--np N]... [--hosts] [--preset P]...
-#                              [-- halo_bench options]
+# Runs halo_bench for each MPI implementation on grids of N ranks, in 2-D
+# and in 3-D, each rank bound to a CPU of its own among those this script
+# may run on (scripts/lib/place.sh: taskset -c 2-5 keeps it on CPUs 2 to 5),
+# and plots each run. On this machine by default; with --hosts across N test
+# hosts (tests/hosts/hosts.sh, one rank on each, each host on a CPU of its
+# own; root), over TCP.
+# usage: scripts/halo-bench.sh [--out DIR] [--np N]... [--dims 2|3|2,3] [--hosts]
+#                              [--preset P]... [-- halo_bench options]
 #   default: --out build/results (--out bench/results replaces the committed
-#   figures), --np 4 and 9 where this script may run on that many CPUs
-#   (else one rank per CPU), both presets (built by scripts/test.sh)
-# Writes DIR/halo-<preset>-np<N>[-hosts].txt (the output), .csv and .png.
+#   figures), --dims 2,3; in 2-D --np 4 and 9, in 3-D --np 8 and 12, where
+#   this script may run on that many CPUs (else one rank per CPU); both
+#   presets (built by scripts/test.sh). --np applies to every dimension asked.
+#   In 3-D both schemes run side by side (--scheme phases,direct) and, when
+#   no halo_bench options are given, the blocks are 8x8x8, 32x32x32 and
+#   64x64x64 (halo_bench's own largest default, 128x128x128, takes minutes
+#   on two cores: ask for it with -- --blocks). halo_bench options go to
+#   every run: with --grid or --blocks, ask for the one dimension they fit.
+# Writes DIR/halo-<preset>-np<N>[-3d][-hosts].txt (the output), .csv and .png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=build/results nps=() presets=() across=0
+out=build/results nps=() presets=() across=0 dims=2,3
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out=$2; shift 2 ;;
     --np) nps+=("$2"); shift 2 ;;
     --hosts) across=1; shift ;;
+    --dims) dims=$2; shift 2 ;;
     --preset) presets+=("$2"); shift 2 ;;
     --) shift; break ;;
     *) echo "halo-bench.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
 [ ${#presets[@]} -gt 0 ] || presets=(openmpi mpich)
+case "$dims" in 2 | 3 | 2,3) ;; *) echo "halo-bench.sh: --dims is 2, 3 or 2,3, not $dims" >&2; exit 2 ;; esac
 cpus=$(nproc)
-if [ ${#nps[@]} -eq 0 ]; then
-  for n in 4 9; do [ "$n" -le "$cpus" ] && nps+=("$n"); done
-  [ ${#nps[@]} -gt 0 ] || nps=("$cpus")
-fi
+# The rank counts of one dimension: those asked for, else the defaults that
+# fit the CPUs, else one rank per CPU.
+counts() {
+  if [ ${#nps[@]} -gt 0 ]; then
+    echo "${nps[@]}"
+    return
+  fi
+  local n fit=()
+  for n in "$@"; do [ "$n" -le "$cpus" ] && fit+=("$n"); done
+  [ ${#fit[@]} -gt 0 ] || fit=("$cpus")
+  echo "${fit[@]}"
+}
+# Each run: dimensions and rank count.
+plan=()
+for d in ${dims//,/ }; do
+  for n in $(if [ "$d" = 2 ]; then counts 4 9; else counts 8 12; fi); do plan+=("$d:$n"); done
+done
+# What every 3-D run adds to the options given.
+three=(--dims 3 --scheme phases,direct)
+[ $# -gt 0 ] || three+=(--blocks 8x8x8,32x32x32,64x64x64)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 source scripts/lib/place.sh
@@ -51,15 +75,18 @@ for preset in "${presets[@]}"; do
   bench=$PWD/build/$preset/bench/halo/halo_bench
   [ -x "$bench" ] || { echo "halo-bench.sh: $bench is not built" >&2; exit 1; }
   name=$([ "$preset" = openmpi ] && echo "Open MPI" || echo "MPICH")
-  for n in "${nps[@]}"; do
-    base=halo-$preset-np$n$([ "$across" -eq 1 ] && echo -hosts || true)
+  for run in "${plan[@]}"; do
+    d=${run%%:*} n=${run#*:}
+    extra=()
+    [ "$d" = 2 ] || extra=("${three[@]}")
+    base=halo-$preset-np$n$([ "$d" = 3 ] && echo -3d || true)$([ "$across" -eq 1 ] && echo -hosts || true)
     # Written aside, moved into place when whole: an interrupted run leaves
     # the last complete figures as they were.
     file=$work/$base
-    echo "==> $preset, $n ranks$([ "$across" -eq 1 ] && echo ", across $n hosts" || true)"
+    echo "==> $preset, $d-D, $n ranks$([ "$across" -eq 1 ] && echo ", across $n hosts" || true)"
     if [ "$across" -eq 0 ]; then
       place_ranks "$preset" "mpiexec.$preset" "$n" "$work" || { echo "halo-bench.sh: $place_reason" >&2; exit 1; }
-      "${place_job[@]}" "$bench" --csv "$file.csv" "$@" | tee "$file.txt"
+      "${place_job[@]}" "$bench" --csv "$file.csv" "${extra[@]}" "$@" | tee "$file.txt"
     else
       state=$(mktemp -d /tmp/a6-halo-bench.XXXXXX)
       hosts_make "$state" "" "$n" || { echo "halo-bench.sh: cannot make the hosts: $hosts_reason" >&2; exit 1; }
@@ -70,12 +97,12 @@ for preset in "${presets[@]}"; do
                       "LD_PRELOAD=$PWD/build/$preset/workarounds/libucx_close_unblock.so") ;;
       esac
       hosts_launcher "$preset" "mpiexec.$preset" "${ranks[@]}"
-      TMPDIR=$state on_host 0 "${hosts_job[@]}" "$bench" --csv "$file.csv" "$@" | tee "$file.txt"
+      TMPDIR=$state on_host 0 "${hosts_job[@]}" "$bench" --csv "$file.csv" "${extra[@]}" "$@" | tee "$file.txt"
       hosts_remove
       rm -rf "$state"
       state=""
     fi
-    gnuplot -e "csv='$file.csv'; png='$file.png'; name='($name, $n ranks$([ "$across" -eq 1 ] && echo ", $n hosts" || true))'" \
+    gnuplot -e "csv='$file.csv'; png='$file.png'; name='($name, $d-D, $n ranks$([ "$across" -eq 1 ] && echo ", $n hosts" || true))'" \
       bench/halo/plot.gp
     mv "$file.txt" "$file.csv" "$file.png" "$out/"
   done

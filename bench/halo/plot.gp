@@ -1,4 +1,5 @@
-# halo_bench's CSV as one heat map per block, from its first run: a row per
+# halo_bench's CSV as one heat map per block (and scheme: 8x8x8/direct is
+# the block by the direct scheme), from its first run: a row per
 # mode, a column per description, each cell's colour and number its step
 # over the fastest correct case of that block (1.00 is the fastest; the
 # darker, the slower); a case the check found wrong is a grey cell marked
@@ -12,7 +13,7 @@ if (!exists("name")) name = ''
 if (!exists("dir")) dir = 'bench/halo'
 
 cells(block, what) = sprintf("awk -F, -v block=%s -v what=%s -f '%s/plot_cells.awk' '%s'", block, what, dir, csv)
-blocks = system(sprintf("awk -F, '$1 == 1 && !seen[b = ($22 > 0 ? $22 \"x\" : \"\") $2 \"x\" $3]++ { printf \"%%s \", b }' '%s'", csv))
+blocks = system(sprintf("awk -F, '$1 == 1 && !seen[b = ($22 > 0 ? $22 \"x\" : \"\") $2 \"x\" $3 ($24 == \"direct\" ? \"/direct\" : \"\")]++ { printf \"%%s \", b }' '%s'", csv))
 runs = system(sprintf("awk -F, '$1 + 0 > n { n = $1 + 0 } END { print n }' '%s'", csv))
 warning = system(sprintf("sed -n 's/^# warning: //p' '%s'", csv))
 drawn = (runs > 1) ? sprintf(', run 1 of %s', runs) : ''

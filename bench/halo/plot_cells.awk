@@ -1,12 +1,13 @@
 # The cells of one block's heat map from halo_bench's CSV, for plot.gp:
-# awk -F, -v block=RxC|AxBxC -v what=cells|xtics|ytics -f plot_cells.awk CSV
+# awk -F, -v block=RxC|AxBxC[/direct] -v what=cells|xtics|ytics -f plot_cells.awk CSV
 # cells: "x y ratio label" a line, x the description's place, y the mode's,
 # ratio the step over the fastest timed case of the block (0 where not
 # timed), label the ratio or why the case was not timed (WRONG, not run);
 # xtics, ytics: gnuplot tic lists naming the descriptions and the modes;
 # fastest: the fastest case and its step, for the panel's title.
-# The block as the table names it: in 3-D its planes (column 22) first.
-$1 == 1 && ($22 > 0 ? $22 "x" : "") $2 "x" $3 == block {
+# The block as the table names it: in 3-D its planes (column 22) first;
+# by the direct scheme (column 24) followed by /direct.
+$1 == 1 && ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "") == block {
   if (!($8 in x)) { x[$8] = nx++; xname[nx - 1] = $8 }
   if (!($7 in y)) { y[$7] = ny++; yname[ny - 1] = $7 }
   n++
