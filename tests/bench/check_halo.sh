@@ -19,7 +19,9 @@
 #   slower than pack and manual in its mode where they are not delayed.
 #   --below: every timed case's largest step stays below US microseconds.
 #   --limit-moved: MODE's lower bound was slowed: every x/limit of MODE is
-#   below 0.01, every other mode's above it.
+#   below 0.01, every other mode's above it; MODE/direct: only the direct
+#   scheme's lower bound of MODE, every other x/limit, MODE's by phases
+#   included, above it.
 #   --phases-moved: MODE's direct messages alone were slowed: every direct
 #   case of MODE stands above 100x the same case by phases (/phases), every
 #   other below.
@@ -268,17 +270,19 @@ for case in "${not_timed[@]}"; do
 done
 
 if [ -n "$limit_moved" ]; then
-  while IFS=, read -r _ _ _ _ _ _ mode description status _ _ _ _ _ _ _ _ vs_limit _; do
+  limit_scheme=""
+  [[ "$limit_moved" != */* ]] || { limit_scheme=${limit_moved#*/} limit_moved=${limit_moved%/*}; }
+  while IFS=, read -r _ _ _ _ _ _ mode description status _ _ _ _ _ _ _ _ vs_limit _ _ _ _ _ scheme _; do
     [ "$status" = timed ] && [ -n "$vs_limit" ] || continue
-    if [ "$mode" = "$limit_moved" ]; then
+    if [ "$mode" = "$limit_moved" ] && { [ -z "$limit_scheme" ] || [ "$scheme" = "$limit_scheme" ]; }; then
       awk -v r="$vs_limit" 'BEGIN { exit !(r < 0.01) }' ||
         fail "$mode $description: x/limit $vs_limit, yet its lower bound was slowed"
     else
       awk -v r="$vs_limit" 'BEGIN { exit !(r >= 0.01) }' ||
-        fail "$mode $description: x/limit $vs_limit moved, though only $limit_moved's lower bound was slowed"
+        fail "$mode $description${scheme:+ ($scheme)}: x/limit $vs_limit moved, though only $limit_moved${limit_scheme:+ $limit_scheme}'s lower bound was slowed"
     fi
   done < <(tail -n +2 "$csv")
-  awk -F, -v m="$limit_moved" '$7 == m && $9 == "timed" && $18 != "" { found = 1 } END { exit !found }' "$csv" ||
+  awk -F, -v m="$limit_moved" -v s="$limit_scheme" '$7 == m && (s == "" || $24 == s) && $9 == "timed" && $18 != "" { found = 1 } END { exit !found }' "$csv" ||
     fail "no case of $limit_moved has an x/limit ratio"
 fi
 
