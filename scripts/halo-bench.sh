@@ -16,7 +16,8 @@
 #   64x64x64 (halo_bench's own largest default, 128x128x128, takes minutes
 #   on two cores: ask for it with -- --blocks). halo_bench options go to
 #   every run: with --grid or --blocks, ask for the one dimension they fit.
-# Writes DIR/halo-<preset>-np<N>[-3d][-hosts].txt (the output), .csv and .png.
+# Writes DIR/halo-<preset>-np<N>[-3d][-hosts].txt (the output), .csv, .png
+# (the heat map of each block) and -limit.png (each way against the limit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/results nps=() presets=() across=0 dims=2,3
@@ -104,7 +105,9 @@ for preset in "${presets[@]}"; do
     fi
     gnuplot -e "csv='$file.csv'; png='$file.png'; name='($name, $d-D, $n ranks$([ "$across" -eq 1 ] && echo ", $n hosts" || true))'" \
       bench/halo/plot.gp
-    mv "$file.txt" "$file.csv" "$file.png" "$out/"
+    gnuplot -e "csv='$file.csv'; png='$file-limit.png'; name='($name, $d-D, $n ranks$([ "$across" -eq 1 ] && echo ", $n hosts" || true))'" \
+      bench/halo/limit.gp
+    mv "$file.txt" "$file.csv" "$file.png" "$file-limit.png" "$out/"
   done
 done
 echo "==> halo-bench.sh: done in $((SECONDS - started)) s, figures in $out"

@@ -13,7 +13,8 @@ if (!exists("name")) name = ''
 if (!exists("dir")) dir = 'bench/halo'
 
 cells(block, what) = sprintf("awk -F, -v block=%s -v what=%s -f '%s/plot_cells.awk' '%s'", block, what, dir, csv)
-blocks = system(sprintf("awk -F, '$1 == 1 && !seen[b = ($22 > 0 ? $22 \"x\" : \"\") $2 \"x\" $3 ($24 == \"direct\" ? \"/direct\" : \"\")]++ { printf \"%%s \", b }' '%s'", csv))
+# (gnuplot's sprintf mangles a %% among long arguments: awk's print, not printf.)
+blocks = system(sprintf("awk -F, -v ORS=' ' '$1 == 1 && !seen[b = ($22 > 0 ? $22 \"x\" : \"\") $2 \"x\" $3 ($24 == \"direct\" ? \"/direct\" : \"\")]++ { print b }' '%s'", csv))
 runs = system(sprintf("awk -F, '$1 + 0 > n { n = $1 + 0 } END { print n }' '%s'", csv))
 warning = system(sprintf("sed -n 's/^# warning: //p' '%s'", csv))
 drawn = (runs > 1) ? sprintf(', run 1 of %s', runs) : ''

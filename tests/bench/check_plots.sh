@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Draws halo_bench's two plots from a CSV it wrote, as scripts/halo-bench.sh
+# does: the heat map (bench/halo/plot.gp) and the distance from the limit
+# (bench/halo/limit.gp). Each must draw without a word from gnuplot on
+# standard error (an error, or a warning such as a line with no point) and
+# write a PNG image of one panel per block and scheme, or per mode with a
+# lower bound, as the CSV has them.
+# usage: check_plots.sh CSV OUTDIR
+set -u
+csv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") out=$2
+here=$(cd "$(dirname "$0")/../../bench/halo" && pwd)
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+mkdir -p "$out"
+blocks=$(awk -F, '$1 == 1 && !seen[($22 > 0 ? $22 "x" : "") $2 "x" $3 $24]++' "$csv" | wc -l)
+modes=$(awk -F, '$1 == 1 && $9 == "timed" && $18 != "" && !seen[$7]++' "$csv" | wc -l)
+for plot in plot:$blocks limit:$modes; do
+  name=${plot%:*} panels=${plot#*:}
+  png=$out/$name.png
+  rm -f "$png"
+  errors=$(cd "$out" && gnuplot -e "csv='$csv'; png='$png'; name='(test)'; dir='$here'" "$here/$name.gp" 2>&1 >/dev/null)
+  [ -z "$errors" ] || fail "$name.gp said: $(head -n 3 <<<"$errors")"
+  [ "$(head -c 8 "$png" 2>/dev/null | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] ||
+    { fail "$name.gp wrote no PNG image at $png"; continue; }
+  # The image's height, from its header, follows from the panel count.
+  height=$(od -An -j 20 -N 4 -tu1 "$png" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  case "$name" in
+    plot) want=$((400 * panels + 80)) ;;
+    limit) columns=$((panels < 3 ? panels : 3)); want=$((320 * ((panels + columns - 1) / columns) + 80)) ;;
+  esac
+  [ "$height" -eq "$want" ] || fail "$name.gp drew an image $height pixels high, not $want for $panels panels"
+done
+[ "$failures" -eq 0 ] || exit 1
+echo "both plots drawn: $blocks panels of blocks and schemes, $modes of modes"
