@@ -29,6 +29,7 @@ set output png
 set multiplot layout rows,columns title sprintf("Each way against the limit (x/limit: step over the same messages from contiguous buffers) %s\nsolid: by phases, dashed: direct", name)
 set logscale x 2
 set format x '%.0b %BB'
+set xtics 4
 set xlabel 'halo bytes per rank and step'
 set ylabel 'x/limit'
 set yrange [0.5:*]
