@@ -28,6 +28,9 @@ set terminal pngcairo size (420 * columns),(320 * rows + 80) font ',9'
 set output png
 set multiplot layout rows,columns title sprintf("Each way against the limit (x/limit: step over the same messages from contiguous buffers) %s\nsolid: by phases, dashed: direct", name)
 set logscale x 2
+# One block alone: a range around its one size, not an empty one.
+sizes = system(sprintf("awk -F, -v ORS=' ' '%s && !seen[$5]++ { print $5 }' '%s'", timed, csv))
+if (words(sizes) == 1) { size = word(sizes, 1) + 0; set xrange [size / 2.0 : size * 2.0] }
 set format x '%.0b %BB'
 set xtics 4
 set xlabel 'halo bytes per rank and step'
