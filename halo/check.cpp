@@ -68,20 +68,12 @@ std::string place(const Layout& l, const int* c) {
 // Every cell of the block, in row-major order, until f returns false.
 template <typename F>
 void forEachCell(const Layout& l, F f) {
-    const int n = l.dims();
+    Box all{{0, 0, 0}, {1, 1, 1}};
+    for (int d = 0; d < l.dims(); ++d) {
+        all.count[d] = l.total(d);
+    }
     int c[kMaxDims] = {};
-    for (;;) {
-        if (!f(c)) {
-            return;
-        }
-        int d = n - 1;
-        while (d >= 0 && ++c[d] == l.total(d)) {
-            c[d] = 0;
-            --d;
-        }
-        if (d < 0) {
-            return;
-        }
+    while (f(c) && nextCell(all, c, l.dims())) {
     }
 }
 

@@ -20,15 +20,11 @@ void forEachRun(const Layout& l, HPC::Matrix& block, const Box& region, F f) {
     }
     int c[kMaxDims];
     std::copy(region.start, region.start + kMaxDims, c);
-    for (long e = 0; e < size(region); e += run) {
+    long e = 0;
+    do {
         f(&l.at(block, c), run, e);
-        for (int d = last - 1; d >= 0; --d) {
-            if (++c[d] < region.start[d] + region.count[d]) {
-                break;
-            }
-            c[d] = region.start[d];
-        }
-    }
+        e += run;
+    } while (nextCell(region, c, last));
 }
 
 MPI_Datatype committed(MPI_Datatype type) {

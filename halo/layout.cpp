@@ -78,6 +78,16 @@ void cellAt(const Box& b, long e, int* c) {
     }
 }
 
+bool nextCell(const Box& b, int* c, int dims) {
+    for (int d = dims - 1; d >= 0; --d) {
+        if (++c[d] < b.start[d] + b.count[d]) {
+            return true;
+        }
+        c[d] = b.start[d];
+    }
+    return false;
+}
+
 bool inside(const Box& b, const int* c, int dims) {
     for (int d = 0; d < dims; ++d) {
         if (c[d] < b.start[d] || c[d] >= b.start[d] + b.count[d]) {

@@ -53,6 +53,10 @@ long size(const Box& b);
 // The e-th cell of the box in row-major order (the order MPI fills a
 // receive), into c.
 void cellAt(const Box& b, long e, int* c);
+// Moves c, a cell of b, on to the next in row-major order over b's first
+// dims dimensions (the others stay); false, c back at b's start, after the
+// last.
+bool nextCell(const Box& b, int* c, int dims);
 bool inside(const Box& b, const int* c, int dims);
 // Whether cell c lies in the layout's interior.
 bool interior(const Layout& l, const int* c);

@@ -117,20 +117,17 @@ int run(const Options& opt, int rank, int size) {
                 if (rank != 0) {
                     continue;
                 }
-                // The direct scheme's figures against by phases, when both ran.
-                const BlockResult* phases = nullptr;
-                const BlockResult* direct = nullptr;
-                for (const BlockResult& r : results) {
-                    (r.scheme == &halo::kByPhases ? phases : direct) = &r;
-                }
                 for (const BlockResult& r : results) {
                     printBlock(std::cout, r);
                     if (csv) {
-                        printCsvRows(csv, k, opt.repetitions, r, &r == direct ? phases : nullptr);
+                        printCsvRows(csv, k, opt.repetitions, r, byPhasesOf(results, r));
                     }
                 }
-                if (phases != nullptr && direct != nullptr) {
-                    printSchemes(std::cout, *direct, *phases);
+                // The direct scheme's figures against by phases, when both ran.
+                for (const BlockResult& r : results) {
+                    if (const BlockResult* phases = byPhasesOf(results, r)) {
+                        printSchemes(std::cout, r, *phases);
+                    }
                 }
             }
         }

@@ -46,6 +46,7 @@ const Reference kReferences[] = {
     {"/cart", false, nullptr},
 };
 const Reference& kLimit = kReferences[3];
+const Reference& kCart = kReferences[4];
 
 // The Cartesian mode of a graph mode's form, or nullptr.
 const char* cartesianForm(const halo::Mode& mode) {
@@ -154,6 +155,11 @@ void printVerdicts(std::ostream& out, const std::vector<Group>& groups, const ch
     out << "\n";
 }
 
+// ", scheme direct" after a block by the direct scheme; nothing by phases.
+std::string schemeOf(const BlockResult& b) {
+    return b.scheme == &halo::kByPhases ? "" : std::string(", scheme ") + b.scheme->name;
+}
+
 // Which side of 1 a paired ratio stays on in every repetition: a case
 // faster or slower than its reference, or neither (a tie within the noise).
 enum class Side { kFaster, kSlower, kNeither };
@@ -180,7 +186,7 @@ std::vector<std::pair<std::string, Tally>> graphTallies(const BlockResult& b) {
         if (c.limit()) {
             continue;
         }
-        const std::optional<Figure> r = ratio(b, c, kReferences[4]);
+        const std::optional<Figure> r = ratio(b, c, kCart);
         if (!r) {
             continue;
         }
@@ -264,19 +270,6 @@ std::vector<Violation> violations(const BlockResult& b) {
 constexpr std::size_t kNameWidth = 16;  // the longest mode name and a space
 constexpr std::size_t kFigureWidth = 11;
 
-// The same block by phases in the same run, for a direct result.
-const BlockResult* byPhasesOf(const std::vector<BlockResult>& run, const BlockResult& b) {
-    if (b.scheme == &halo::kByPhases) {
-        return nullptr;
-    }
-    for (const BlockResult& other : run) {
-        if (other.scheme == &halo::kByPhases && blockText(other.block) == blockText(b.block)) {
-            return &other;
-        }
-    }
-    return nullptr;
-}
-
 // Over the runs, per direct case timed in both schemes in every run: the
 // side of by phases it stayed on in each (faster or slower in every
 // repetition), else neither or differing runs.
@@ -342,7 +335,7 @@ std::string gridText(const halo::Grid& grid) {
 namespace {
 
 // ", scheme direct" or ", schemes phases,direct"; nothing by phases alone.
-std::string schemesText(const std::vector<std::string>& schemes) {
+std::string schemesHeading(const std::vector<std::string>& schemes) {
     if (schemes.size() == 1) {
         return schemes[0] == halo::kByPhases.name ? "" : ", scheme " + schemes[0];
     }
@@ -362,7 +355,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
     }
     out << "# MPI library: " << setting.library << "\n"
         << "# halo_bench: grid " << gridText(setting.grid) << ", periodic " << periodic
-        << schemesText(setting.schemes)
+        << schemesHeading(setting.schemes)
         << ", ghost " << opt.ghost << ", blocks";
     for (const Block& b : opt.blocks) {
         out << " " << blockText(b);
@@ -409,8 +402,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
 }
 
 void printBlock(std::ostream& out, const BlockResult& b) {
-    out << "# block " << blockText(b.block) << ", ghost " << b.ghost
-        << (b.scheme == &halo::kByPhases ? "" : std::string(", scheme ") + b.scheme->name) << ": "
+    out << "# block " << blockText(b.block) << ", ghost " << b.ghost << schemeOf(b) << ": "
         << b.haloBytes
         << " bytes of halo per rank and step, " << b.iterations
         << " timed steps per repetition after " << b.warmup << " untimed\n"
@@ -497,6 +489,18 @@ void printBlock(std::ostream& out, const BlockResult& b) {
         }
     }
     out.flush();
+}
+
+const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const BlockResult& b) {
+    if (b.scheme == &halo::kByPhases) {
+        return nullptr;
+    }
+    for (const BlockResult& other : results) {
+        if (other.scheme == &halo::kByPhases && blockText(other.block) == blockText(b.block)) {
+            return &other;
+        }
+    }
+    return nullptr;
 }
 
 void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResult& phases) {
@@ -600,9 +604,7 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
     for (std::size_t k = 0; k < runs[0].size(); ++k) {
         const BlockResult& first = runs[0][k];
         std::vector<double> moved;
-        out << "# block " << blockText(first.block)
-            << (first.scheme == &halo::kByPhases ? "" : std::string(", scheme ") + first.scheme->name)
-            << ":\n";
+        out << "# block " << blockText(first.block) << schemeOf(first) << ":\n";
         for (std::size_t i = 0; i < first.cases.size(); ++i) {
             if (!first.cases[i].timed()) {
                 continue;
@@ -665,10 +667,13 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
         const auto graphs = graphTallies(first);
         if (!graphs.empty()) {
             out << "#   agreed graph against Cartesian:";
+            std::vector<std::vector<std::pair<std::string, Tally>>> each;
+            for (const auto& run : runs) {
+                each.push_back(graphTallies(run[k]));
+            }
             for (std::size_t g = 0; g < graphs.size(); ++g) {
                 std::string agreed = word(graphs[g].second);
-                for (const auto& run : runs) {
-                    const auto tallies = graphTallies(run[k]);
+                for (const auto& tallies : each) {
                     if (g >= tallies.size() || tallies[g].first != graphs[g].first ||
                         word(tallies[g].second) != agreed) {
                         agreed = "differs";

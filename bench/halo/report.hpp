@@ -38,6 +38,9 @@ std::string caseList();
 
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
 void printBlock(std::ostream& out, const BlockResult& block);
+// For a direct result, the same block by phases among results (one run's),
+// else nullptr.
+const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const BlockResult& b);
 // A block timed in both schemes: each direct case's step against the same
 // case's by phases, as a table of mode x description, and how many are
 // faster, slower or neither.
