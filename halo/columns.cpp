@@ -8,25 +8,6 @@ namespace halo {
 
 namespace {
 
-// Each run of a region along the last dimension, contiguous in the block,
-// in row-major order: f(the run's first cell, its length, the run's place
-// in the region's row-major order), as a hand-written copy loop walks it.
-template <typename F>
-void forEachRun(const Layout& l, HPC::Matrix& block, const Box& region, F f) {
-    const int last = l.dims() - 1;
-    const long run = region.count[last];
-    if (size(region) == 0) {
-        return;
-    }
-    int c[kMaxDims];
-    std::copy(region.start, region.start + kMaxDims, c);
-    long e = 0;
-    do {
-        f(&l.at(block, c), run, e);
-        e += run;
-    } while (nextCell(region, c, last));
-}
-
 MPI_Datatype committed(MPI_Datatype type) {
     MPI_Type_commit(&type);
     return type;
@@ -34,6 +15,67 @@ MPI_Datatype committed(MPI_Datatype type) {
 
 // A plane's extent in doubles.
 MPI_Aint planeStride(const Layout& l) { return static_cast<MPI_Aint>(l.total(1)) * l.width(); }
+
+// A region from its first element as three levels, planes, rows and the
+// run: in 2-D one plane.
+Strided stridedOf(const Layout& l, double* first, const Box& r) {
+    if (l.dims() == 3) {
+        return {first, {r.count[0], r.count[1], r.count[2]}, {planeStride(l), l.width()}};
+    }
+    return {first, {1, r.count[0], r.count[1]}, {0, l.width()}};
+}
+
+// Below this many doubles a run is copied element by element in the loop
+// itself; from it on, by memcpy.
+constexpr long kLongRun = 8;
+
+// Copies a staged region between the block and its contiguous doubles, in
+// the region's row-major order, as a stencil code's hand-written loop does:
+// planes, then rows, then the run along the contiguous dimension, the base
+// pointer and the strides computed once. A run of one double (a face across
+// the contiguous dimension, ghost 1) is a strided gather down the rows; a
+// short run an inner loop; a long one a memcpy per row.
+template <bool kIntoStaged>
+void copyRegion(const Strided& r, double* staged) {
+    const long planes = r.count[0];
+    const long rows = r.count[1];
+    const long run = r.count[2];
+    for (long p = 0; p < planes; ++p) {
+        double* plane = r.first + p * r.stride[0];
+        if (run == 1) {
+            for (long i = 0; i < rows; ++i) {
+                double& cell = plane[i * r.stride[1]];
+                if (kIntoStaged) {
+                    staged[i] = cell;
+                } else {
+                    cell = staged[i];
+                }
+            }
+            staged += rows;
+        } else if (run < kLongRun) {
+            for (long i = 0; i < rows; ++i, staged += run) {
+                double* row = plane + i * r.stride[1];
+                for (long j = 0; j < run; ++j) {
+                    if (kIntoStaged) {
+                        staged[j] = row[j];
+                    } else {
+                        row[j] = staged[j];
+                    }
+                }
+            }
+        } else {
+            const std::size_t bytes = static_cast<std::size_t>(run) * sizeof(double);
+            for (long i = 0; i < rows; ++i, staged += run) {
+                double* row = plane + i * r.stride[1];
+                if (kIntoStaged) {
+                    std::memcpy(staged, row, bytes);
+                } else {
+                    std::memcpy(row, staged, bytes);
+                }
+            }
+        }
+    }
+}
 
 // A region: in 2-D r.count[0] rows of r.count[1] doubles, the block's width
 // apart; in 3-D r.count[0] planes of such rows (r.count[1] of r.count[2]),
@@ -252,8 +294,11 @@ void Plan::prepare(int k, bool sending) {
             s.bytes = static_cast<std::size_t>(bytes);
             break;
         }
-        case Staging::kLimit:
-        case Staging::kCopy: s.bytes = cells * sizeof(double); break;
+        case Staging::kLimit: s.bytes = cells * sizeof(double); break;
+        case Staging::kCopy:
+            s.bytes = cells * sizeof(double);
+            s.strided = stridedOf(layout_, start, r);
+            break;
     }
 }
 
@@ -298,10 +343,7 @@ void Plan::beforeSend(int k) {
         MPI_Pack(&layout_.at(block_, s.region.start), s.count, s.type, s.packed(),
                  static_cast<int>(s.bytes), &position, MPI_COMM_WORLD);
     } else if (column_.staging == Staging::kCopy) {
-        double* staged = s.doubles();
-        forEachRun(layout_, block_, s.region, [staged](const double* run, long length, long e) {
-            std::copy(run, run + length, staged + e);
-        });
+        copyRegion<true>(s.strided, s.doubles());
     }
 }
 
@@ -315,10 +357,7 @@ void Plan::afterReceive(int k) {
         MPI_Unpack(s.packed(), static_cast<int>(s.bytes), &position,
                    &layout_.at(block_, s.region.start), s.count, s.type, MPI_COMM_WORLD);
     } else if (column_.staging == Staging::kCopy) {
-        const double* staged = s.doubles();
-        forEachRun(layout_, block_, s.region, [staged](double* run, long length, long e) {
-            std::copy(staged + e, staged + e + length, run);
-        });
+        copyRegion<false>(s.strided, s.doubles());
     }
 }
 

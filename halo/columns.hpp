@@ -62,6 +62,15 @@ struct Transfer {
     MPI_Datatype type = MPI_DATATYPE_NULL;
 };
 
+// A region of the block as a copy loop walks it: from its first element,
+// count[0] planes stride[0] doubles apart, of count[1] rows stride[1]
+// apart, of count[2] contiguous doubles (in 2-D, one plane).
+struct Strided {
+    double* first = nullptr;
+    long count[3] = {0, 0, 0};
+    long stride[2] = {0, 0};
+};
+
 // One column description applied to one block: per direction, what is sent
 // towards it and what is received from it, the staging buffers of pack and
 // copy, and the types it made, freed with it. The staging buffers of all
@@ -104,6 +113,7 @@ private:
         double* doubles() const { return staged; }
         char* packed() const { return reinterpret_cast<char*>(staged); }
         double* staged = nullptr;
+        Strided strided;  // the manual copy's walk of the region
     };
     void prepare(int k, bool sending);
     void place(int k, bool sending);
