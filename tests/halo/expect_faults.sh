@@ -29,15 +29,19 @@ esac
 version=$(sed -nE 's/^([^0-9]*[^A-Za-z0-9.])?v?([0-9]+\.[0-9]+(\.[0-9]+)?[a-z0-9]*).*/\2/p' <<<"$library")
 ranks=$((${grid//x/*}))  # PxQ or PxQxR
 
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
 applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds here
   case "$1" in
     rule:*)
-      grep -q "^# rule ${1#rule:} on $2: wrong on this grid\$" "$output" ||
-        { grep -q "^# rule ${1#rule:} on $2: right on this grid\$" "$output" ||
-            echo "FAIL: the output says nothing of rule ${1#rule:} on $2 ($table)" >&2; return 1; } ;;
+      grep -q "^# rule ${1#rule:} on $2: wrong on this grid\$" "$output" && return 0
+      grep -q "^# rule ${1#rule:} on $2: right on this grid\$" "$output" ||
+        fail "the output says nothing of rule ${1#rule:} on $2 ($table)"
+      return 1 ;;
     one-process) [ "$ranks" -eq 1 ] ;;
     tcp-hosts) [ "$where" = tcp-hosts ] ;;
-    *) echo "FAIL: unknown condition $1 in $table" >&2; return 1 ;;
+    *) fail "unknown condition $1 in $table"; return 1 ;;
   esac
 }
 
@@ -57,8 +61,7 @@ while read -r lib ver modes topology condition kind note; do
   done
 done <"$table"
 
-failures=0 passed=0 failed=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+passed=0 failed=0
 declare -A observed=()  # "rule" or "could not run" to the modes that showed it
 while IFS= read -r line; do
   case "$line" in

@@ -6,7 +6,10 @@
 # one version does not excuse another (not even 4.1.40 for 4.1.4), which is
 # said to have no line, with the line to add; a rule right on the grid
 # excuses nothing; a case that names another rule than its table line's
-# fails; a run cut short (no verdict line) fails whatever it showed.
+# fails; a run cut short (no verdict line) fails whatever it showed; so
+# does a run that reports no case, and one whose output says nothing of a
+# rule the table keys a fault by; a configuration fault (one process, hosts
+# joined by TCP) that passes is "the library is fixed" as a rule's is.
 # usage: judge_test.sh SCRATCH_DIR
 set -u
 here=$(dirname "$0")
@@ -16,21 +19,25 @@ cat >"$scratch/table" <<'TABLE'
 # library version modes topology condition kind note
 mpich   4.0.2   neighbor,ineighbor cart rule:list-order wrong-halo made up
 openmpi 4.1.4   put-fence          -    one-process     configuration made up
+openmpi 4.1.4   put-pscw           -    tcp-hosts       configuration made up
 mpich   4.0.2   graph              graph rule:swapped  wrong-halo    made up
 TABLE
 
 # output LIBRARY LISTORDER VERDICTS...: an output with these cases, each
 # MODE=pass, MODE=RULE (wrong, blocks placed by RULE), MODE=none (by no
 # known rule) or MODE=norun; LISTORDER says whether list order is wrong here.
+# With NO_RULES set, the lines saying where each rule is wrong are left out.
 output() {
   local library=$1 listorder=$2 failed=0 v mode
   shift 2
   echo "# MPI library: $library"
   echo "# a6_halo_exchange: grid 2x2, periodic 1,1, block 5x7, ghost 1, 2 iterations per case"
-  echo "# rule list-order on cart: $listorder on this grid"
-  echo "# rule reversed on cart: right on this grid"
-  echo "# rule swapped on graph: $listorder on this grid"
-  echo "# rule reversed on graph: $listorder on this grid"
+  if [ -z "${NO_RULES:-}" ]; then
+    echo "# rule list-order on cart: $listorder on this grid"
+    echo "# rule reversed on cart: right on this grid"
+    echo "# rule swapped on graph: $listorder on this grid"
+    echo "# rule reversed on graph: $listorder on this grid"
+  fi
   for v in "$@"; do
     mode=${v%%=*}
     case "${v#*=}" in
@@ -50,12 +57,14 @@ output() {
 }
 
 failures=0
-# judge NAME STATUS SAYS -- OUTPUT_ARGS...: the judge's status and a line it must print.
+# judge NAME STATUS SAYS -- OUTPUT_ARGS...: the judge's status and a line it
+# must print, on grid GRID (default 2x2), WHERE (default one-host).
 judge() {
   local name=$1 status=$2 says=$3 got
   shift 4
   output "$@" >"$scratch/$name.out"
-  "$here/expect_faults.sh" "$scratch/table" file "$scratch/$name.out" 2x2 1,1 >"$scratch/$name.log" 2>&1
+  "$here/expect_faults.sh" "$scratch/table" file "$scratch/$name.out" "${GRID:-2x2}" 1,1 \
+    ${WHERE:-one-host} >"$scratch/$name.log" 2>&1
   got=$?
   if [ "$got" -ne "$status" ]; then
     echo "FAIL: $name: the judge exits $got, not $status:"; sed 's/^/  /' "$scratch/$name.log"
@@ -82,5 +91,14 @@ judge graph_known 0 "2 failed as the table of known faults expects" -- "$mpich" 
 judge graph_new_version 1 "  mpich 4.0.3 graph graph rule:swapped wrong-halo not reported upstream" \
   -- "MPICH Version:      4.0.3" wrong graph=swapped@graph
 CUT_SHORT=1 judge cut_short 1 "the run ended before its verdict line" -- "$mpich" wrong sendrecv=pass
+judge no_case 1 "no case reported in" -- "$mpich" wrong
+openmpi="Open MPI v4.1.4, package: made up"
+GRID=1x1 judge one_process_known 0 "1 failed as the table of known faults expects" -- "$openmpi" wrong put-fence=norun
+GRID=1x1 judge one_process_fixed 1 "the library is fixed: update the table" -- "$openmpi" wrong put-fence=pass
+WHERE=tcp-hosts judge tcp_hosts_known 0 "1 failed as the table of known faults expects" -- "$openmpi" wrong put-pscw=norun
+WHERE=tcp-hosts judge tcp_hosts_fixed 1 "the library is fixed: update the table" -- "$openmpi" wrong put-pscw=pass
+# Every case exact, but nothing says whether list order is wrong here.
+NO_RULES=1 judge rules_unsaid 1 "the output says nothing of rule list-order on cart" \
+  -- "$mpich" wrong sendrecv=pass neighbor=pass
 [ "$failures" -eq 0 ] || exit 1
 echo "the judge answered each made-up output as it must"
