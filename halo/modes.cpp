@@ -12,13 +12,6 @@ namespace halo {
 
 namespace {
 
-// Each direction its own tag: what is sent towards direction k carries tag
-// k, so what arrives from direction k carries the tag of the opposite one.
-// With one shared tag, a periodic dimension of 1 or 2 ranks, where both
-// neighbours are one rank, could match either message to either receive.
-int tagTowards(int k) { return k; }
-int tagFrom(int k) { return opposite(k); }
-
 void stageSends(Context& c, const Phase& phase) {
     for (int k : directionsOf(phase)) {
         if (c.neighbours[k] != MPI_PROC_NULL) {

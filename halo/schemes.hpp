@@ -36,6 +36,12 @@ enum Direction {
 };
 constexpr int kDirections = 26;  // the most there are: 3-D's faces, edges and corners
 constexpr Direction opposite(int k) { return static_cast<Direction>(k ^ 1); }
+// Each direction its own tag: what is sent towards direction k carries tag
+// k, so what arrives from direction k carries the tag of the opposite one.
+// With one shared tag, a periodic dimension of 1 or 2 ranks, where both
+// neighbours are one rank, could match either message to either receive.
+constexpr int tagTowards(int k) { return k; }
+constexpr int tagFrom(int k) { return opposite(k); }
 constexpr int faceCount(int n) { return 2 * n; }
 constexpr int directionCount(int n) { return n == 3 ? 26 : 8; }
 // The offset of direction k in dimension d, on n dimensions.
