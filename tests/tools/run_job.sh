@@ -125,7 +125,7 @@ for ((r = 0; r < np; r++)); do
   if grep -qE 'ERROR: (Address|Leak)Sanitizer|runtime error:' "$err" 2>/dev/null; then
     fail "rank $r: a sanitizer reported an error"
   fi
-  for leak in 'datatypes never freed' 'requests never completed or freed'; do
+  for leak in 'datatypes never freed' 'requests never completed or freed' 'messages unlike the scheme'; do
     if grep -q "$leak" "$err" 2>/dev/null; then
       fail "rank $r: $(grep -m1 "$leak" "$err")"
     fi
