@@ -17,6 +17,11 @@
 //   A6_DELAY_RANK      only on this rank of MPI_COMM_WORLD
 //   A6_DELAY_TOPOLOGY  cart or graph: only calls on a communicator of
 //                      this topology (a graph mode's, or its Cartesian form's)
+//   A6_DELAY_FLIP      1: in every other A6_DELAY_PERIOD timed steps (the
+//                      second, the fourth, ...) the calls on the other
+//                      topology than A6_DELAY_TOPOLOGY's are slowed instead:
+//                      with the period one repetition's steps, each side
+//                      of a graph/Cartesian pair slower in some repetitions
 //   A6_DELAY_STEPS     one: only in the first timed step of every
 //                      A6_DELAY_PERIOD (each timed step begins with an
 //                      MPI_Barrier, counted here), an outlier the median
@@ -69,8 +74,16 @@ bool topologyChosen(MPI_Comm comm) {
     }
     int kind = MPI_UNDEFINED;
     PMPI_Topo_test(comm, &kind);
-    return std::strcmp(wanted, "cart") == 0    ? kind == MPI_CART
-           : std::strcmp(wanted, "graph") == 0 ? kind == MPI_DIST_GRAPH || kind == MPI_GRAPH
+    const bool graph = kind == MPI_DIST_GRAPH || kind == MPI_GRAPH;
+    const bool cart = kind == MPI_CART;
+    bool flipped = false;
+    if (const char* flip = std::getenv("A6_DELAY_FLIP")) {
+        const char* period = std::getenv("A6_DELAY_PERIOD");
+        const long n = period != nullptr ? std::atol(period) : 1;
+        flipped = std::atoi(flip) == 1 && barriers > 0 && (barriers - 1) / n % 2 == 1;
+    }
+    return std::strcmp(wanted, "cart") == 0    ? (flipped ? graph : cart)
+           : std::strcmp(wanted, "graph") == 0 ? (flipped ? cart : graph)
                                                : false;
 }
 
