@@ -134,6 +134,9 @@ int run(const Options& opt, int size) {
                                                   : std::string(", scheme ") + layout.scheme->name)
                   << ", " << kCheckedIterations
                   << " iterations per case" << std::endl;
+        for (std::size_t r = 0; r < ranks.size(); ++r) {
+            std::cout << a6::placementLine(r, ranks[r]) << "\n";
+        }
         // What a neighbourhood collective placing its blocks by each rule
         // other than its topology's own would get wrong here: the fault
         // table's rules say which grids must fail through these lines.

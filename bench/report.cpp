@@ -66,10 +66,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
         << " of a row-major matrix of doubles, rank 0 -> rank 1 -> rank 0, each side sending "
            "from one matrix or buffer and receiving into another\n";
     for (int r = 0; r < 2; ++r) {
-        const Placement& p = setting.ranks[r];
-        out << "# rank " << r << ": host " << p.host << ", CPUs " << a6::cpuList(p.cpus)
-            << ", binding: " << (p.binding.empty() ? "not reported by the launcher" : p.binding)
-            << "\n";
+        out << a6::placementLine(static_cast<std::size_t>(r), setting.ranks[r]) << "\n";
     }
     if (!setting.sharedCore.empty()) {
         out << "# WARNING: " << setting.sharedCore

@@ -58,3 +58,5 @@ if(A6_LAUNCHER_FLAVOR MATCHES "^(openmpi|mpich)$" AND A6_LIBRARY_FLAVOR MATCHES 
     "jobs. Give the launcher of the same MPI, e.g. -DMPIEXEC_EXECUTABLE=$(command -v "
     "mpiexec.${A6_LIBRARY_FLAVOR}) or the mpiexec beside your mpicxx.")
 endif()
+# In the cache too, for what runs a configured build (scripts/halo-check.sh --build).
+set(A6_LAUNCHER_FLAVOR "${A6_LAUNCHER_FLAVOR}" CACHE INTERNAL "the launcher's kind: openmpi, mpich, slurm or unknown")

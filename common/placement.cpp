@@ -88,6 +88,11 @@ std::string cpuList(std::vector<int> cpus) {
     return text;
 }
 
+std::string placementLine(std::size_t rank, const Placement& p) {
+    return "# rank " + std::to_string(rank) + ": host " + p.host + ", CPUs " + cpuList(p.cpus) +
+           ", binding: " + (p.binding.empty() ? "not reported by the launcher" : p.binding);
+}
+
 bool sameMachine(const Placement& a, const Placement& b) {
     return a.machine.empty() ? a.host == b.host : a.machine == b.machine;
 }

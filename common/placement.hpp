@@ -28,6 +28,10 @@ Placement localPlacement(const std::string& host);
 // "0-3,8,10-11" for {0, 1, 2, 3, 8, 10, 11}; "none" for no CPU.
 std::string cpuList(std::vector<int> cpus);
 
+// "# rank 3: host vm, CPUs 2-3, binding: not reported by the launcher", the
+// header line every program prints for each rank.
+std::string placementLine(std::size_t rank, const Placement& p);
+
 // One running kernel, whatever the host names say.
 bool sameMachine(const Placement& a, const Placement& b);
 

@@ -13,4 +13,7 @@ if [ "$(id -u)" -eq 0 ]; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 fi
 export OMPI_MCA_rmaps_base_oversubscribe=1
-exec mpiexec.openmpi -n "$np" build/openmpi/app/a6_send_column
+# The ranks stay on the CPUs this script may run on (scripts/lib/place.sh).
+source scripts/lib/place.sh
+mapfile -t unplaced < <(unplaced_flags openmpi)
+exec mpiexec.openmpi "${unplaced[@]}" -n "$np" build/openmpi/app/a6_send_column

@@ -4,25 +4,42 @@
 # column description on a grid of N ranks, 2 x 2 periodic by default (the
 # grid where the installed libraries' neighbourhood collectives go wrong).
 # It ends with a table of mode x description and one verdict line.
-# usage: scripts/halo-check.sh [openmpi|mpich] [-n N] [-- a6_halo_exchange options]
+# usage: scripts/halo-check.sh [openmpi|mpich | --build DIR] [-n N] [-- a6_halo_exchange options]
 #   e.g. scripts/halo-check.sh mpich -n 6 -- --periodic 1,0 --report out.json
+#   --build DIR: the a6_halo_exchange already built in DIR (your own MPI's,
+#   cmake -S . -B DIR) and the launcher its configure chose; nothing is
+#   installed, configured or built.
+# The ranks run on the CPUs this script may run on (taskset, a cgroup):
+# the launcher is told not to bind them elsewhere (scripts/lib/place.sh).
 # The exit status is the program's: 0 when every case was exact, 1 when one
 # was wrong or could not run, 2 for a bad command line.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-preset=openmpi np=4
+source scripts/lib/place.sh
+preset=openmpi np=4 build=""
 while [ $# -gt 0 ]; do
   case "$1" in
     openmpi | mpich) preset=$1; shift ;;
+    --build) build=$2; shift 2 ;;
     -n) np=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "halo-check.sh: unknown option $1 (see the usage in $0)" >&2; exit 2 ;;
   esac
 done
 
-scripts/deps.sh
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target a6_halo_exchange -j "$(nproc)" >/dev/null
+if [ -n "$build" ]; then
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null; }
+  launcher=$(cached MPIEXEC_EXECUTABLE) flavor=$(cached A6_LAUNCHER_FLAVOR)
+  program=$build/app/a6_halo_exchange
+  [ -x "$program" ] && [ -n "$launcher" ] && [ -n "$flavor" ] ||
+    { echo "halo-check.sh: $build holds no configured build of a6_halo_exchange" >&2; exit 2; }
+  preset=$flavor
+else
+  scripts/deps.sh
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target a6_halo_exchange -j "$(nproc)" >/dev/null
+  launcher=mpiexec.$preset program=build/$preset/app/a6_halo_exchange flavor=$preset
+fi
 if [ "$(id -u)" -eq 0 ]; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 fi
@@ -30,7 +47,8 @@ fi
 # waiting ranks yield their CPU.
 export OMPI_MCA_rmaps_base_oversubscribe=1 OMPI_MCA_mpi_yield_when_idle=1
 status=0
-"mpiexec.$preset" -n "$np" "build/$preset/app/a6_halo_exchange" "$@" || status=$?
+mapfile -t unplaced < <(unplaced_flags "$flavor")
+"$launcher" "${unplaced[@]}" -n "$np" "$program" "$@" || status=$?
 case "$status" in
   0) echo "==> halo-check.sh: every case exact on $preset, $np ranks" ;;
   # Open MPI's launcher says a process "returned a non-zero exit code"

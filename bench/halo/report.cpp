@@ -362,10 +362,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
     }
     out << " (doubles, each rank's interior)\n";
     for (std::size_t r = 0; r < setting.ranks.size(); ++r) {
-        const a6::Placement& p = setting.ranks[r];
-        out << "# rank " << r << ": host " << p.host << ", CPUs " << a6::cpuList(p.cpus)
-            << ", binding: " << (p.binding.empty() ? "not reported by the launcher" : p.binding)
-            << "\n";
+        out << a6::placementLine(r, setting.ranks[r]) << "\n";
     }
     if (!setting.sharedCore.empty()) {
         out << "# WARNING: " << setting.sharedCore

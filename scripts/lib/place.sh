@@ -1,6 +1,7 @@
-# Sourced by whatever starts ranks on this machine for a measurement: the
-# CPUs this process may run on (as taskset, a cgroup or a Slurm allocation
-# gave them), and a launcher command line that puts each rank on one of
+# Sourced by whatever starts ranks on this machine: the CPUs this process
+# may run on (as taskset, a cgroup or a Slurm allocation gave them), the
+# launcher's flags that leave every rank of a job on all of them, and, for
+# a measurement, a launcher command line that puts each rank on one of
 # those CPUs of its own. Never cores 0, 1, ... of the machine: the
 # launchers' own --bind-to core / -bind-to core numbers cores from 0
 # whatever set they were started in, and on a shared machine those belong
@@ -13,6 +14,22 @@ allowed_cpus() {
   for range in ${list//,/ }; do
     if [ "${range#*-}" != "$range" ]; then seq -s ' ' "${range%-*}" "${range#*-}"; else echo "$range"; fi
   done | tr '\n' ' '
+}
+
+# unplaced_flags FLAVOR: the launcher's flags, one per line, for a job no
+# one places: every rank may run on every CPU this process may. FLAVOR is
+# the launcher's (openmpi, mpich, slurm; a preset's name will do). Open
+# MPI's mpiexec binds by itself, whatever it was started in: a job of two
+# ranks to the machine's cores 0 and 1, a larger one to a whole socket or
+# the whole machine. --bind-to none stops that (Open MPI 4 and 5 both take
+# the flag; the MCA variable that does the same has another name in 5).
+# MPICH's mpiexec and this project's Slurm clusters bind nothing unasked.
+unplaced_flags() {
+  case "$1" in
+    openmpi*) printf '%s\n' --bind-to none ;;
+    mpich* | slurm | unknown) ;;
+    *) echo "place.sh: unknown launcher kind $1" >&2; return 2 ;;
+  esac
 }
 
 # place_ranks FLAVOR LAUNCHER N DIR: sets place_job to LAUNCHER's command

@@ -9,9 +9,11 @@
 #              [TIMEOUT seconds] [LABELS label ...])
 #
 # Runs TARGET as an n-process job with the command line FindMPI documents,
-#   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} n ${MPIEXEC_PREFLAGS}
+#   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} n <unplaced> ${MPIEXEC_PREFLAGS}
 #       @per-rank@ PREFLAGS <rank environment> WRAPPER
 #       $<TARGET_FILE:target> ${MPIEXEC_POSTFLAGS} ARGS
+# where <unplaced> are the launcher's flags that leave every rank on the
+# CPUs ctest runs on (A6_UNPLACED_FLAGS, below).
 # and judges every rank by its own standard output (run_job.sh, which puts
 # the launcher's per-rank output flags in place of @per-rank@): rank r must
 # print exactly the file given for it (or lines matching each STDOUT_HAS
@@ -29,6 +31,10 @@
 # one this MPI needs (pmix for Open MPI, pmi2 for MPICH) unless SRUN_MPI names
 # another. SBATCH submits a job script there instead and waits for it:
 #   sbatch --wait --ntasks=n --output=<dir>/batch.out script @per-rank@ target ARGS
+# ON_OWN_CPUS runs the job under taskset on two of the CPUs the test may use,
+# then on the second of them alone, and requires every rank to have run on
+# those CPUs only, as each says entering MPI_Finalize (tests/tools/on_own_cpus.sh,
+# the marking shim preloaded).
 # EXPECT_REJECTED turns the test around, for jobs broken on purpose: it passes
 # only if the judge rejects the job, within REJECT_WITHIN seconds (default
 # TIMEOUT + 30), with a report matching every regex. A REJECT_WITHIN below
@@ -51,6 +57,19 @@ set(A6_LAUNCHER_ENV
     OMPI_ALLOW_RUN_AS_ROOT=1
     OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
     OMPI_MCA_rmaps_base_oversubscribe=1)
+
+# Whatever CPUs ctest was given (taskset, a cgroup), the ranks of a job stay
+# on them: the launcher's flags for that are scripts/lib/place.sh's, the same
+# the scripts give it (Open MPI's mpiexec binds to the machine's first cores
+# by itself; the flags say not to).
+execute_process(COMMAND bash -c "source \"$1\" && unplaced_flags \"$2\""
+                        unplaced ${CMAKE_CURRENT_LIST_DIR}/../../scripts/lib/place.sh ${A6_LAUNCHER_FLAVOR}
+                OUTPUT_VARIABLE A6_UNPLACED_FLAGS RESULT_VARIABLE _a6_unplaced_status)
+if(NOT _a6_unplaced_status EQUAL 0)
+  message(FATAL_ERROR "scripts/lib/place.sh knows no unplaced flags for the launcher kind ${A6_LAUNCHER_FLAVOR}")
+endif()
+string(STRIP "${A6_UNPLACED_FLAGS}" A6_UNPLACED_FLAGS)
+string(REPLACE "\n" ";" A6_UNPLACED_FLAGS "${A6_UNPLACED_FLAGS}")
 
 find_program(A6_VALGRIND valgrind)
 set(A6_MEMCHECK_FLAGS --num-callers=40 --leak-check=full
@@ -84,7 +103,7 @@ endif()
 set(A6_SLURM_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../slurm)
 
 function(add_mpi_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN;FINALIZE_HANG_RULE" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH;EXPECT_SKIPPED;SKIP_TRIES"
+  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN;FINALIZE_HANG_RULE;ON_OWN_CPUS" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH;EXPECT_SKIPPED;SKIP_TRIES"
                         "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS;EXPECT_REJECTED;PRELOAD")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
@@ -96,9 +115,11 @@ function(add_mpi_test)
   set(outdir ${CMAKE_CURRENT_BINARY_DIR}/rank-output/${arg_NAME})
   set(marks)
   set(preloads ${arg_PRELOAD})
-  if(arg_FINALIZE_HANG_RULE)
+  if(arg_FINALIZE_HANG_RULE OR arg_ON_OWN_CPUS)
     list(APPEND preloads $<TARGET_FILE:finalize_marks>)
     list(APPEND arg_RANK_ENV A6_MARK_DIR=${outdir})
+  endif()
+  if(arg_FINALIZE_HANG_RULE)
     set(marks --finalize-marks ${outdir})
   endif()
   if(preloads)
@@ -154,9 +175,13 @@ function(add_mpi_test)
                 ${arg_SBATCH} @per-rank@ $<TARGET_FILE:${arg_TARGET}> ${arg_ARGS})
   else()
     set(command ${A6_TOOLS}/run_job.sh ${judge} --
-                ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${MPIEXEC_PREFLAGS}
+                ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${A6_UNPLACED_FLAGS} ${MPIEXEC_PREFLAGS}
                 @per-rank@ ${arg_PREFLAGS} ${rank_env} ${wrapper}
                 $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS} ${arg_ARGS})
+  endif()
+  if(arg_ON_OWN_CPUS)
+    set(command ${A6_TOOLS}/on_own_cpus.sh --np ${arg_NP} --marks ${outdir} -- ${command})
+    math(EXPR bound "${bound} * 2")
   endif()
   if(DEFINED arg_EXPECT_REJECTED)
     if(NOT arg_REJECT_WITHIN)
