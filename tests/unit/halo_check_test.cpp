@@ -1,7 +1,8 @@
 // What the check claims, each shown by a block tampered with in one place
 // after a right exchange: an interior cell changed, a margin or an edge
 // ghost given another rank's sentinel from the same local position, the
-// previous iteration's values left in a ghost. Each must be the first
+// previous iteration's values left in a ghost, and where the walk over the
+// block ends (its last ghost cell, its last cell). Each must be the first
 // wrong cell, said where it is and what it holds.
 #include <gtest/gtest.h>
 
@@ -46,6 +47,14 @@ const Tamper kTampers[] = {
     {"an edge ghost holds rank 0's sentinel", 2, 5,
      [](int row, int col) { return halo::sentinel(0, row, col); },
      "iteration 1: rank 1, north ghost, local (2, 5), global (-1, 9): expected -2000002000005"},
+    // The walk's end: the last ghost cell (an edge's corner, which keeps
+    // its sentinel) and the block's last cell.
+    {"the last ghost cell holds rank 0's sentinel", 8, 10,
+     [](int row, int col) { return halo::sentinel(0, row, col); },
+     "iteration 1: rank 1, south-east corner, local (8, 10), global (5, 14): expected "
+     "-2000008000010 (rank 1's sentinel at local (8, 10)), actual -1000008000010"},
+    {"the block's last cell", 10, 12, [](int, int) { return 0.5; },
+     "iteration 1: rank 1, guard margin, local (10, 12), global (7, 16): expected -2000010000012"},
     {"a ghost holds the last iteration's value", 4, 2,
      [](int, int) { return halo::interiorValue(0, 1, 6); },
      "iteration 1: rank 1, west ghost, local (4, 2), global (1, 6): expected 2000001000006 "
