@@ -26,7 +26,10 @@
 //                      A6_DELAY_PERIOD (each timed step begins with an
 //                      MPI_Barrier, counted here), an outlier the median
 //                      must not show; all-but-one: in every other step, a
-//                      delay the median shows and the minimum would not
+//                      delay the median shows and the minimum would not;
+//                      odd-periods: in the first A6_DELAY_PERIOD steps,
+//                      the third, and so on (with the period one block's
+//                      steps, the first of two blocks alone in every run)
 #include <mpi.h>
 
 #include <cstdlib>
@@ -44,6 +47,9 @@ bool inChosenStep() {
     }
     const char* period = std::getenv("A6_DELAY_PERIOD");
     const long n = period != nullptr ? std::atol(period) : 1;
+    if (std::strcmp(steps, "odd-periods") == 0) {
+        return barriers > 0 && (barriers - 1) / n % 2 == 0;
+    }
     const bool first = barriers > 0 && (barriers - 1) % n == 0;
     return std::strcmp(steps, "one") == 0 ? first : barriers > 0 && !first;
 }
