@@ -1,6 +1,7 @@
 // a6_halo_exchange: the halo exchange of a matrix of doubles over a P x Q
-// Cartesian grid of ranks, in every exchange mode (halo/modes.cpp) and every
-// way to describe the strided columns (halo/columns.cpp), each case checked
+// Cartesian grid of ranks, or of a 3-D array over P x Q x R, by either
+// scheme (halo/schemes.cpp), in every exchange mode (halo/modes.cpp) and every
+// way to describe the strided regions (halo/columns.cpp), each case checked
 // cell by cell on every rank (halo/check.cpp) and agreed over all of them.
 // Rank 0 prints one line per case in the check harness's words, then a table
 // of mode x description and a verdict line naming what this library gets

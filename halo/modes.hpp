@@ -1,8 +1,9 @@
-// The ways to exchange the halos, one entry each: how the two phases of one
-// exchange move what a Plan describes. An entry makes an Exchange for one
-// case (setting up what it keeps across iterations, persistent requests or
-// a window) and the Exchange runs one whole exchange per call, or one of its
-// two phases at a time (the benchmark times them apart). Adding a mode is
+// The ways to exchange the halos, one entry each: how the phases of one
+// exchange (the scheme's, schemes.hpp) move what a Plan describes. An entry
+// makes an Exchange for one case (setting up what it keeps across
+// iterations, persistent requests or a window) and the Exchange runs one
+// whole exchange per call, or one phase at a time (the benchmark times them
+// apart). Adding a mode is
 // adding an entry to kModes; the programs, the summary, the CSV and the
 // plots take it from there. Named elsewhere by hand: the sanitizer builds'
 // list of modes (HALO_MODES in tests/CMakeLists.txt), the library faults

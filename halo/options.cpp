@@ -30,12 +30,14 @@ std::string names(bool modes) {
 }
 
 const char* const kDescription =
-    "Run as an MPI job of P x Q processes: mpiexec -n N a6_halo_exchange [options]\n\n"
+    "Run as an MPI job of P x Q (or P x Q x R) processes: mpiexec -n N a6_halo_exchange [options]\n\n"
     "Exchanges the halos of a matrix of doubles split over a P x Q Cartesian grid\n"
-    "of ranks, in every exchange mode and every way to describe the strided east\n"
-    "and west columns, and checks every cell of every block, ghosts, corners and\n"
-    "guard margin, bit for bit, over two iterations. One line per case; a failed\n"
-    "case names its first wrong cell.";
+    "of ranks, or of a 3-D array over P x Q x R, by phases or directly, in every\n"
+    "exchange mode and every way to describe the strided regions (in 2-D the\n"
+    "east and west columns, directly the corners too; in 3-D every region that\n"
+    "is not one run in memory), and checks every cell of every block, ghosts,\n"
+    "edges, corners and guard margin, bit for bit, over two iterations. One line\n"
+    "per case; a failed case names its first wrong cell.";
 
 const char* const kFooter =
     "Exit status: 0 when every case passed, 1 when one failed or could not run,\n"

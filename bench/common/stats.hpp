@@ -1,6 +1,7 @@
-// Statistics of column_bench: a figure from the latencies of its
-// repetitions, a ratio paired repetition by repetition, and the verdict of
-// which method is fastest, in one run and over several.
+// Statistics of both benchmarks (column_bench's methods, halo_bench's
+// cases): a figure from the latencies of its repetitions, a ratio paired
+// repetition by repetition, and the verdict of which is fastest, in one run
+// and over several.
 #pragma once
 
 #include <optional>

@@ -1,4 +1,4 @@
-// column_bench's statistics: the median of odd and even counts, the noise
+// The benchmarks' statistics (bench/common/stats): the median of odd and even counts, the noise
 // mark, ratios paired repetition by repetition, and the verdicts of one run
 // and of several.
 #include <gtest/gtest.h>

@@ -22,7 +22,7 @@ namespace {
 using halo::Rule;
 using halo::Topology;
 
-// Every rank's block after both phases of an exchange that puts in each
+// Every rank's block after every phase of an exchange that puts in each
 // ghost the block the rule places there (an empty block leaves it alone).
 // The e-th cell of a region in the order a type fills it: row by row, or
 // (a description that runs by columns, on a region it describes) column by
