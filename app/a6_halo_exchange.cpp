@@ -49,20 +49,23 @@ void printList() {
         std::cout << "  " << s->name << std::string(16 - std::strlen(s->name), ' ') << s->text
                   << "\n";
     }
+    // Each reason once, then the pairs it leaves out.
     std::cout << "left out:\n";
-    for (std::size_t i = 0; i < kModeCount; ++i) {
-        const Mode& m = kModes[i];
-        for (std::size_t k = 0; k < kSchemeCount; ++k) {
-            const Scheme* s = kSchemes[k];
-            if (const char* why = leftOut(m, *s)) {
-                std::cout << "  " << m.name << " in the " << s->name << " scheme: " << why << "\n";
+    for (const LeftOutReason& r : leftOutByReason()) {
+        std::cout << "  " << r.why << ":\n";
+        for (const LeftOutPairs& p : r.pairs) {
+            std::cout << "    ";
+            for (std::size_t i = 0; i < p.modes.size(); ++i) {
+                std::cout << (i == 0 ? "" : ", ") << p.modes[i]->name;
             }
-        }
-        for (std::size_t j = 0; j < kColumnCount; ++j) {
-            const Column& c = kColumns[j];
-            if (const char* why = leftOut(m, c)) {
-                std::cout << "  " << m.name << " with " << c.name << ": " << why << "\n";
+            if (p.scheme != nullptr) {
+                std::cout << " in the " << p.scheme->name << " scheme";
+            } else {
+                for (std::size_t j = 0; j < p.columns.size(); ++j) {
+                    std::cout << (j == 0 ? " with " : ", ") << p.columns[j]->name;
+                }
             }
+            std::cout << "\n";
         }
     }
     std::cout << std::flush;

@@ -567,4 +567,56 @@ const char* leftOut(const Mode& mode, const Scheme& scheme) {
     return nullptr;
 }
 
+namespace {
+
+// Adds a mode's pairs left out for why: beside the modes of the same reason
+// that leave out the same scheme or the same descriptions, else a group of
+// their own.
+void addLeftOut(std::vector<LeftOutReason>& reasons, const char* why, const Mode& mode,
+                const Scheme* scheme, const std::vector<const Column*>& columns) {
+    auto reason = std::find_if(reasons.begin(), reasons.end(),
+                               [why](const LeftOutReason& r) { return r.why == why; });
+    if (reason == reasons.end()) {
+        reason = reasons.insert(reasons.end(), LeftOutReason{why, {}});
+    }
+    for (LeftOutPairs& p : reason->pairs) {
+        if (p.scheme == scheme && p.columns == columns) {
+            p.modes.push_back(&mode);
+            return;
+        }
+    }
+    reason->pairs.push_back({{&mode}, scheme, columns});
+}
+
+}  // namespace
+
+std::vector<LeftOutReason> leftOutByReason() {
+    std::vector<LeftOutReason> reasons;
+    for (std::size_t i = 0; i < kModeCount; ++i) {
+        const Mode& m = kModes[i];
+        for (std::size_t k = 0; k < kSchemeCount; ++k) {
+            if (const char* why = leftOut(m, *kSchemes[k])) {
+                addLeftOut(reasons, why, m, kSchemes[k], {});
+            }
+        }
+        // This mode's descriptions left out, by reason, in the table's order.
+        std::vector<std::pair<const char*, std::vector<const Column*>>> byWhy;
+        for (std::size_t j = 0; j < kColumnCount; ++j) {
+            if (const char* why = leftOut(m, kColumns[j])) {
+                auto same = std::find_if(byWhy.begin(), byWhy.end(), [why](const auto& w) {
+                    return std::strcmp(w.first, why) == 0;
+                });
+                if (same == byWhy.end()) {
+                    same = byWhy.insert(byWhy.end(), {why, {}});
+                }
+                same->second.push_back(&kColumns[j]);
+            }
+        }
+        for (const auto& w : byWhy) {
+            addLeftOut(reasons, w.first, m, nullptr, w.second);
+        }
+    }
+    return reasons;
+}
+
 }  // namespace halo

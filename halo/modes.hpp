@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "columns.hpp"
 #include "rules.hpp"
@@ -84,5 +85,20 @@ const Mode* findMode(const char* name);
 const char* leftOut(const Mode& mode, const Column& column);
 // Whether a mode can run a scheme, and if not, why.
 const char* leftOut(const Mode& mode, const Scheme& scheme);
+
+// Every pair of the tables left out (the two leftOut above over kModes,
+// kSchemes and kColumns), each reason once with the pairs it covers: groups
+// of modes that cannot run one scheme, or that cannot move the same
+// descriptions, in the tables' order.
+struct LeftOutPairs {
+    std::vector<const Mode*> modes;
+    const Scheme* scheme = nullptr;      // the scheme they cannot run, or nullptr
+    std::vector<const Column*> columns;  // else: the descriptions they cannot move
+};
+struct LeftOutReason {
+    std::string why;
+    std::vector<LeftOutPairs> pairs;
+};
+std::vector<LeftOutReason> leftOutByReason();
 
 }  // namespace halo

@@ -83,6 +83,20 @@ std::string shapeText(const char* const names[3], int n, const char* separator) 
     return text;
 }
 
+// The form a shape of n dimensions must have; both forms ("PxQ or PxQxR")
+// when n is 0, the dimensions not yet known.
+std::string formText(const char* const names2[3], const char* const names3[3], int n,
+                     const char* separator) {
+    if (n == 0) {
+        return shapeText(names2, 2, separator) + " or " + shapeText(names3, 3, separator);
+    }
+    return shapeText(n == 3 ? names3 : names2, n, separator);
+}
+
+// Whether a shape of that many parts has n dimensions; either 2 or 3 when n
+// is 0.
+bool hasDimensions(int parts, int n) { return n == 0 ? parts == 2 || parts == 3 : parts == n; }
+
 const char* const kGridNames[3] = {"P", "Q", "R"};
 const char* const kBlockNames2[3] = {"R", "C", ""};
 const char* const kBlockNames3[3] = {"A", "B", "C"};
@@ -91,14 +105,16 @@ const char* const kBlockNames3[3] = {"A", "B", "C"};
 
 std::string checkPeriodic(const std::string& text, int n, bool* periodic) {
     int flags[kMaxDims] = {};
-    bool ok = parseList(text, ',', flags) == n;
-    for (int d = 0; d < n && ok; ++d) {
+    const int parts = parseList(text, ',', flags);
+    bool ok = hasDimensions(parts, n);
+    for (int d = 0; d < parts && ok; ++d) {
         ok = flags[d] == 0 || flags[d] == 1;
     }
     if (!ok) {
-        return "--periodic: '" + text + "' is not " + shapeText(kGridNames, n, ",") +
+        return "--periodic: '" + text + "' is not " + formText(kGridNames, kGridNames, n, ",") +
                " with each 0 or 1";
     }
+    n = parts;
     for (int d = 0; d < n; ++d) {
         periodic[d] = flags[d] == 1;
     }
@@ -106,14 +122,15 @@ std::string checkPeriodic(const std::string& text, int n, bool* periodic) {
 }
 
 std::string checkGrid(const std::string& text, int n, int processes, int* grid) {
-    bool ok = parseList(text, 'x', grid) == n;
+    const int parts = parseList(text, 'x', grid);
+    bool ok = hasDimensions(parts, n);
     long product = 1;
-    for (int d = 0; d < n && ok; ++d) {
+    for (int d = 0; d < parts && ok; ++d) {
         ok = grid[d] >= 1;
         product *= grid[d];
     }
     if (!ok) {
-        return "--grid: '" + text + "' is not " + shapeText(kGridNames, n, "x") +
+        return "--grid: '" + text + "' is not " + formText(kGridNames, kGridNames, n, "x") +
                " with each 1 or more";
     }
     if (product != processes) {
@@ -125,14 +142,16 @@ std::string checkGrid(const std::string& text, int n, int processes, int* grid) 
 
 std::string checkBlock(const std::string& text, int n, int ghost, const int* grid, int* block,
                        const std::string& option) {
-    bool ok = parseList(text, 'x', block) == n;
-    for (int d = 0; d < n && ok; ++d) {
+    const int parts = parseList(text, 'x', block);
+    bool ok = hasDimensions(parts, n);
+    for (int d = 0; d < parts && ok; ++d) {
         ok = block[d] >= 1;
     }
     if (!ok) {
-        return option + ": '" + text + "' is not " +
-               shapeText(n == 3 ? kBlockNames3 : kBlockNames2, n, "x") + " with each 1 or more";
+        return option + ": '" + text + "' is not " + formText(kBlockNames2, kBlockNames3, n, "x") +
+               " with each 1 or more";
     }
+    n = parts;
     long cells = 1;
     bool tooWide = false;
     bool tooMany = false;
@@ -194,7 +213,8 @@ int dimensionsOf(int asked, std::initializer_list<std::pair<std::string, char>> 
     int scratch[kMaxDims] = {};
     for (const auto& shape : shapes) {
         if (!shape.first.empty()) {
-            return parseList(shape.first, shape.second, scratch) == 3 ? 3 : 2;
+            const int parts = parseList(shape.first, shape.second, scratch);
+            return parts == 2 || parts == 3 ? parts : 0;
         }
     }
     return 2;

@@ -39,11 +39,13 @@ bool parsePair(const std::string& text, char separator, int (&pair)[2]);
 int parseList(const std::string& text, char separator, int* out);
 // The dimensions of a run: asked (when not 0), else as many as the first
 // non-empty shape has (a text and its separator: the grid, the block, the
-// periodic flags), else 2.
+// periodic flags), else 2; 0 when that shape has neither 2 nor 3 parts.
 int dimensionsOf(int asked, std::initializer_list<std::pair<std::string, char>> shapes);
 // "name: text; ..." of every scheme, for the help of a --scheme option.
 std::string schemesText();
-// The n-dimensional forms of the checks below.
+// The n-dimensional forms of the checks below. With n 0 (dimensionsOf
+// could not tell them) a shape of either form passes, and the error names
+// both: the shape that left them unknown is refused as neither.
 std::string checkPeriodic(const std::string& text, int n, bool* periodic);
 std::string checkGrid(const std::string& text, int n, int processes, int* grid);
 std::string checkBlock(const std::string& text, int n, int ghost, const int* grid, int* block,
