@@ -11,21 +11,27 @@
 #   installed, configured or built.
 # The ranks run on the CPUs this script may run on (taskset, a cgroup):
 # the launcher is told not to bind them elsewhere (scripts/lib/place.sh).
+# A relative --report FILE (and --build DIR) is taken from the folder this
+# script was run in.
 # The exit status is the program's: 0 when every case was exact, 1 when one
 # was wrong or could not run, 2 for a bad command line.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 source scripts/lib/place.sh
+source scripts/lib/caller_paths.sh
 preset=openmpi np=4 build=""
 while [ $# -gt 0 ]; do
   case "$1" in
     openmpi | mpich) preset=$1; shift ;;
-    --build) build=$2; shift 2 ;;
+    --build) build=$(from_caller "$caller" "$2"); shift 2 ;;
     -n) np=$2; shift 2 ;;
     --) shift; break ;;
     *) echo "halo-check.sh: unknown option $1 (see the usage in $0)" >&2; exit 2 ;;
   esac
 done
+
+report_from_caller "$caller" "$@"
 
 if [ -n "$build" ]; then
   cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null; }
@@ -48,7 +54,7 @@ fi
 export OMPI_MCA_rmaps_base_oversubscribe=1 OMPI_MCA_mpi_yield_when_idle=1
 status=0
 mapfile -t unplaced < <(unplaced_flags "$flavor")
-"$launcher" "${unplaced[@]}" -n "$np" "$program" "$@" || status=$?
+"$launcher" "${unplaced[@]}" -n "$np" "$program" "${report_args[@]}" || status=$?
 case "$status" in
   0) echo "==> halo-check.sh: every case exact on $preset, $np ranks" ;;
   # Open MPI's launcher says a process "returned a non-zero exit code"
