@@ -30,4 +30,20 @@ inline std::string versionNumber(const std::string& library) {
     return std::regex_search(library, match, number) ? match[2].str() : "";
 }
 
+// "Open MPI 4.1.4" of "Open MPI v4.1.4, package: ...", "MPICH 4.0.2" of
+// "MPICH Version: 4.0.2": the name before the version number and the
+// number, for lines too short for the whole first line (progress); the
+// line itself when it has no number.
+inline std::string libraryName(const std::string& library) {
+    const std::string number = versionNumber(library);
+    if (number.empty()) {
+        return library;
+    }
+    static const std::regex before("^(.*?)[ \\t:]*(Version:?)?[ \\t]*v?$");
+    const std::string head = library.substr(0, library.find(number));
+    std::smatch match;
+    const std::string name = std::regex_match(head, match, before) ? match[1].str() : head;
+    return name.empty() ? number : name + " " + number;
+}
+
 }  // namespace a6

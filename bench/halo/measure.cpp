@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "common/mpi_library.hpp"
 #include "halo/case.hpp"
 #include "stats.hpp"
 
@@ -19,29 +20,50 @@ int rankIn(MPI_Comm comm) {
 
 // What rank 0 says on standard error while a block takes long: a line once
 // kProgressEvery seconds have passed since the block began or the last line,
-// so that a large block is seen to advance.
+// so that a large block is seen to advance, with the time its stage has
+// left (the check of a scheme's cases, then the timing) and the library.
 constexpr double kProgressEvery = 5;
 
 class Progress {
 public:
     Progress(const Block& block, MPI_Comm cart)
-        : block_(block), quiet_(rankIn(cart) != 0), started_(MPI_Wtime()), said_(started_) {}
-    void done(const std::string& what, std::size_t k, std::size_t count) {
+        : block_(block),
+          quiet_(rankIn(cart) != 0),
+          library_(a6::libraryName(a6::libraryVersion())),
+          started_(MPI_Wtime()),
+          said_(started_) {}
+    // A stage of count steps, each one of what (the same for every step)
+    // and leaving: "to check" or "in this block", said of the time left.
+    void start(const char* what, std::size_t count, const char* leaving) {
+        what_ = what;
+        leaving_ = leaving;
+        count_ = count;
+        k_ = 0;
+        stage_ = MPI_Wtime();
+    }
+    void step() {
+        ++k_;
         const double now = MPI_Wtime();
         if (quiet_ || now - said_ < kProgressEvery) {
             return;
         }
         said_ = now;
-        std::cerr << "halo_bench: block " << blockText(block_) << ": " << what
-                  << " " << k << " of " << count << " after " << static_cast<long>(now - started_)
-                  << " s" << std::endl;
+        std::cerr << progressLine(block_, what_, k_, count_, now - started_, now - stage_, leaving_,
+                                  library_)
+                  << std::endl;
     }
 
 private:
     const Block block_;
     const bool quiet_;
+    const std::string library_;
     const double started_;
     double said_;
+    const char* what_ = "";
+    const char* leaving_ = "";
+    std::size_t count_ = 0;
+    std::size_t k_ = 0;
+    double stage_ = 0;
 };
 
 // The check of every pair, agreed over the ranks.
@@ -49,7 +71,7 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                                  const halo::Grid& grid, MPI_Comm cart, Progress& progress) {
     const std::size_t count = halo::chosenModes(opt.modes).size() * halo::chosenColumns(opt.types).size();
     std::vector<CaseResult> cases;
-    std::size_t checked = 0;
+    progress.start("checked case", count, "to check");
     for (const halo::Mode* mode : halo::chosenModes(opt.modes)) {
         for (const halo::Column* column : halo::chosenColumns(opt.types)) {
             CaseResult c{mode, column, "", false, {}};
@@ -65,7 +87,7 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                 }
             }
             cases.push_back(c);
-            progress.done("checked case", ++checked, count);
+            progress.step();
         }
         // The mode's lower bound, timed only beside a case of the mode that
         // the check passed.
@@ -149,6 +171,19 @@ std::vector<std::string> phaseNames(const halo::Layout& layout) {
 
 }  // namespace
 
+std::string progressLine(const Block& block, const std::string& what, std::size_t k,
+                         std::size_t count, double sinceBlock, double sinceStage,
+                         const std::string& leaving, const std::string& library) {
+    // The steps left at the pace of those done.
+    const double left = k == 0 ? 0 : sinceStage / static_cast<double>(k) *
+                                         static_cast<double>(count > k ? count - k : 0);
+    return "halo_bench: block " + blockText(block) + ": " + what + " " + std::to_string(k) +
+           " of " + std::to_string(count) + " after " +
+           std::to_string(static_cast<long>(sinceBlock)) + " s, about " +
+           std::to_string(static_cast<long>(left + 0.5)) + " s left " + leaving + " (" + library +
+           ")";
+}
+
 std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
                                       const halo::Grid& grid, MPI_Comm cart) {
     Progress progress(block, cart);
@@ -170,14 +205,13 @@ std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
             timed += c.timed() ? 1 : 0;
         }
     }
-    std::size_t k = 0;
+    progress.start("timed case", timed * static_cast<std::size_t>(opt.repetitions), "in this block");
     for (int r = 0; r < opt.repetitions; ++r) {
         for (std::size_t s = 0; s < results.size(); ++s) {
             for (CaseResult& c : results[s].cases) {
                 if (c.timed()) {
                     timeCase(c, layouts[s], grid, cart, results[s].iterations, results[s].warmup);
-                    progress.done("timed case", ++k,
-                                  timed * static_cast<std::size_t>(opt.repetitions));
+                    progress.step();
                 }
             }
         }

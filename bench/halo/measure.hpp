@@ -60,6 +60,14 @@ struct BlockResult {
 // said what went wrong.
 struct WrongResult {};
 
+// The line rank 0 prints while a block takes long: the block, the step k of
+// count of its stage (what), the seconds since the block began, the time
+// left in the stage (leaving: "to check", "in this block") at the pace of
+// its steps so far, and the library (a6::libraryName).
+std::string progressLine(const Block& block, const std::string& what, std::size_t k,
+                         std::size_t count, double sinceBlock, double sinceStage,
+                         const std::string& leaving, const std::string& library);
+
 // One result per scheme of the options, in their order: each repetition
 // times every case of each scheme in turn.
 std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
