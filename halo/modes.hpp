@@ -3,11 +3,11 @@
 // makes an Exchange for one case (setting up what it keeps across
 // iterations, persistent requests or a window) and the Exchange runs one
 // whole exchange per call, or one phase at a time (the benchmark times them
-// apart). Adding a mode is
-// adding an entry to kModes; the programs, the summary, the CSV and the
-// plots take it from there. Named elsewhere by hand: the sanitizer builds'
-// list of modes (HALO_MODES in tests/CMakeLists.txt), the library faults
-// expected of it (tests/halo/known_faults.txt) and docs/halo.md.
+// apart). Adding a mode is adding an entry to kModes; the programs, the
+// summary, the CSV and the plots take it from there. Named elsewhere by
+// hand: the sanitizer builds' list of modes (HALO_MODES in
+// tests/CMakeLists.txt), the library faults expected of it
+// (tests/halo/known_faults.txt) and docs/halo.md.
 #pragma once
 
 #include <mpi.h>
