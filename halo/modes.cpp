@@ -29,6 +29,21 @@ void finishReceives(Context& c, const Phase& phase) {
     }
 }
 
+// Not an exchange: each phase's staging copies alone, into the send
+// buffers and out of the receive buffers, with no MPI call between them.
+class CopyOnly : public Exchange {
+public:
+    explicit CopyOnly(Context& c) : Exchange(c), c_(c) {}
+    void phase(int p) override {
+        const Phase& phase = c_.order.phases[p];
+        stageSends(c_, phase);
+        finishReceives(c_, phase);
+    }
+
+private:
+    Context& c_;
+};
+
 // The exchange as the standard defines the neighbourhood collectives on a
 // Cartesian topology (MPI-4.1, section 8.6.2): per dimension, a sendrecv
 // towards the positive neighbour from the negative one, then the other way;
@@ -532,6 +547,12 @@ const Mode kModes[] = {
      kCart, false, makePut<false>},
 };
 const std::size_t kModeCount = sizeof kModes / sizeof kModes[0];
+
+const Mode kCopyOnly = {
+    "copy-only",
+    "the staging copies of a step alone: each region copied into its send buffer and out of "
+    "its receive buffer, no MPI call",
+    nullptr, false, kCart, false, make<CopyOnly>};
 
 const Mode* findMode(const char* name) {
     for (std::size_t i = 0; i < kModeCount; ++i) {

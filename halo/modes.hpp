@@ -79,6 +79,12 @@ struct Mode {
 extern const Mode kModes[];
 extern const std::size_t kModeCount;
 
+// Not a mode but a reference for the benchmark: what a staged description
+// copies in one step (beforeSend and afterReceive of every region the
+// scheme moves towards a neighbour), with no MPI call. It fills no ghost
+// from a neighbour, so the check never runs it.
+extern const Mode kCopyOnly;
+
 const Mode* findMode(const char* name);
 
 // Whether a mode can move a column description, and if not, why.

@@ -102,6 +102,19 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                                         : "no description of the mode passed the check",
                          false, {}});
     }
+    // The manual copy's staging copies alone, timed when a manual case is.
+    if (const halo::Column* manual = halo::findColumn("manual")) {
+        bool anyManual = false;
+        bool chosen = false;
+        for (const CaseResult& c : cases) {
+            chosen = chosen || c.column == manual;
+            anyManual = anyManual || (c.column == manual && c.timed());
+        }
+        if (chosen) {
+            cases.push_back({&halo::kCopyOnly, manual,
+                             anyManual ? "" : "no mode's manual copy passed the check", false, {}});
+        }
+    }
     return cases;
 }
 
@@ -133,8 +146,8 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
             step[0] = (before - t0) * 1e6;
         }
         // Every step exchanged the values of iteration 0 again; the lower
-        // bound fills no ghost.
-        if (!result.limit()) {
+        // bound and copy-only fill no ghost.
+        if (!result.reference()) {
             wrong = c.firstWrongCell(0);
         }
     }

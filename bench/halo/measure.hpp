@@ -2,7 +2,8 @@
 // check), then every case that passed measured in turn within each
 // repetition, and beside each mode's cases its lower bound, the same
 // messages from and into contiguous buffers (halo::kContiguous, unchecked:
-// it fills no ghost). One figure of one repetition is the median over its timed
+// it fills no ghost), and once per block the manual copy's staging copies
+// without MPI (halo::kCopyOnly, unchecked too). One figure of one repetition is the median over its timed
 // steps of the slowest rank's time: each step starts together (a barrier),
 // each rank times each phase of the scheme and the whole step, and the
 // maximum over the ranks of each is taken per step.
@@ -40,6 +41,11 @@ struct CaseResult {
     bool timed() const { return notTimed.empty(); }
     // The mode's lower bound (halo::kContiguous), timed beside its cases.
     bool limit() const { return column == &halo::kContiguous; }
+    // The manual copy's staging copies alone (halo::kCopyOnly), timed once
+    // per block beside the modes.
+    bool copyOnly() const { return mode == &halo::kCopyOnly; }
+    // Not an exchange that fills the ghosts: never checked, in no verdict.
+    bool reference() const { return limit() || copyOnly(); }
 };
 
 struct BlockResult {
@@ -53,7 +59,8 @@ struct BlockResult {
     int iterations;
     int warmup;
     std::vector<CaseResult> cases;  // every chosen pair, modes' order, then descriptions',
-                                    // each mode's lower bound after its descriptions
+                                    // each mode's lower bound after its descriptions, and
+                                    // last, with manual among them, copy-only manual
 };
 
 // Thrown on every rank when a case goes wrong while it is timed; rank 0 has

@@ -6,8 +6,9 @@
 # xtics, ytics: gnuplot tic lists naming the descriptions and the modes;
 # fastest: the fastest case and its step, for the panel's title.
 # The block as the table names it: in 3-D its planes (column 22) first;
-# by the direct scheme (column 24) followed by /direct.
-$1 == 1 && ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "") == block {
+# by the direct scheme (column 24) followed by /direct. Not copy-only, the
+# staging copies without MPI: no exchange.
+$1 == 1 && $7 != "copy-only" && ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "") == block {
   if (!($8 in x)) { x[$8] = nx++; xname[nx - 1] = $8 }
   if (!($7 in y)) { y[$7] = ny++; yname[ny - 1] = $7 }
   n++

@@ -75,6 +75,9 @@ const CaseResult* find(const BlockResult& b, const char* mode, const char* colum
 // The paired ratio of a timed case to its reference, when both are timed
 // and they differ.
 std::optional<Figure> ratio(const BlockResult& b, const CaseResult& c, const Reference& ref) {
+    if (c.copyOnly()) {
+        return std::nullopt;
+    }
     const char* mode = ref.other != nullptr ? ref.other : cartesianForm(*c.mode);
     if (!ref.sameMode && mode == nullptr) {
         return std::nullopt;
@@ -85,6 +88,28 @@ std::optional<Figure> ratio(const BlockResult& b, const CaseResult& c, const Ref
         return std::nullopt;
     }
     return bench::pairedRatio(c.samples.step, other->samples.step, kNoisyRatio);
+}
+
+// A manual case's staging inside the exchange against the same copies
+// alone: per repetition, its step over its mode's lower bound (the same
+// messages, nothing copied) divided by copy-only's step, then the median.
+// Near 1 when the exchange adds nothing to what the copies cost by
+// themselves.
+constexpr const char* kStagedLabel = "staged/copy";
+std::optional<Figure> stagedOverCopy(const BlockResult& b, const CaseResult& c) {
+    if (c.copyOnly() || !c.timed() || std::strcmp(c.column->name, "manual") != 0) {
+        return std::nullopt;
+    }
+    const CaseResult* limit = find(b, c.mode->name, halo::kContiguous.name);
+    const CaseResult* copy = find(b, halo::kCopyOnly.name, c.column->name);
+    if (limit == nullptr || copy == nullptr || !limit->timed() || !copy->timed()) {
+        return std::nullopt;
+    }
+    std::vector<double> staged;
+    for (std::size_t r = 0; r < c.samples.step.size(); ++r) {
+        staged.push_back((c.samples.step[r] - limit->samples.step[r]) / copy->samples.step[r]);
+    }
+    return bench::summarise(staged, kNoisyRatio);
 }
 
 bool isDatatype(const halo::Column& column) {
@@ -101,7 +126,7 @@ std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
     std::vector<std::string> groups;
     for (const CaseResult& c : b.cases) {
         const std::string g = byMode ? c.mode->name : c.column->name;
-        if (c.timed() && !c.limit() && std::find(groups.begin(), groups.end(), g) == groups.end()) {
+        if (c.timed() && !c.reference() && std::find(groups.begin(), groups.end(), g) == groups.end()) {
             groups.push_back(g);
         }
     }
@@ -110,7 +135,7 @@ std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
         std::vector<std::string> names;
         std::vector<std::vector<double>> steps;
         for (const CaseResult& c : b.cases) {
-            if (c.timed() && !c.limit() && (byMode ? c.mode->name : c.column->name) == g) {
+            if (c.timed() && !c.reference() && (byMode ? c.mode->name : c.column->name) == g) {
                 names.push_back(byMode ? c.column->name : c.mode->name);
                 steps.push_back(c.samples.step);
             }
@@ -128,7 +153,7 @@ struct Closest {
 Closest closest(const BlockResult& b) {
     Closest best;
     for (const CaseResult& c : b.cases) {
-        const std::optional<Figure> r = c.limit() ? std::nullopt : ratio(b, c, kLimit);
+        const std::optional<Figure> r = c.reference() ? std::nullopt : ratio(b, c, kLimit);
         if (r && (best.c == nullptr || r->median < best.ratio.median)) {
             best = {&c, *r};
         }
@@ -183,7 +208,7 @@ std::string text(const Tally& t, const char* of, const char* every) {
 std::vector<std::pair<std::string, Tally>> graphTallies(const BlockResult& b) {
     std::vector<std::pair<std::string, Tally>> tallies;
     for (const CaseResult& c : b.cases) {
-        if (c.limit()) {
+        if (c.reference()) {
             continue;
         }
         const std::optional<Figure> r = ratio(b, c, kCart);
@@ -221,6 +246,9 @@ void printGraphVerdict(std::ostream& out, const BlockResult& b) {
 // A direct case's step against the same case by phases, paired repetition
 // by repetition.
 std::optional<Figure> schemeRatio(const BlockResult& phases, const CaseResult& c) {
+    if (c.copyOnly()) {
+        return std::nullopt;
+    }
     const CaseResult* other = find(phases, c.mode->name, c.column->name);
     if (other == nullptr || !other->timed() || !c.timed()) {
         return std::nullopt;
@@ -321,6 +349,8 @@ std::string caseList() {
     }
     text += "  timed beside every mode:\n    contiguous      " + std::string(halo::kContiguous.text) +
             "\n";
+    text += "  timed once per block, with manual:\n    copy-only       " +
+            std::string(halo::kCopyOnly.text) + "\n";
     return text;
 }
 
@@ -393,7 +423,9 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
            "same description, x/limit against the same mode's lower bound (contiguous: the "
            "same messages from and into contiguous buffers, nothing packed or copied), and a "
            "graph mode against the same form on the Cartesian communicator, per repetition, "
-           "then the median; * = spread above "
+           "then the median; staged/copy: a manual case's step less its mode's lower bound, "
+           "over copy-only manual's step (the same staging copies with no MPI call), per "
+           "repetition, then the median; * = spread above "
         << static_cast<int>(kNoisyRatio * 100) << "%\n"
         << "# fastest: a ~ b: b beat a in some repetition, a tie within the noise" << std::endl;
 }
@@ -411,7 +443,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
     for (const Reference& ref : kReferences) {
         out << padded(ref.label, kFigureWidth + 1);
     }
-    out << "\n";
+    out << padded(kStagedLabel, kFigureWidth + 1) << "\n";
     for (const CaseResult& c : b.cases) {
         if (!c.timed()) {
             continue;
@@ -430,7 +462,11 @@ void printBlock(std::ostream& out, const BlockResult& b) {
             out << " "
                 << padded(r ? fixed(r->median, 3) + (r->noisy ? "*" : " ") : "- ", kFigureWidth);
         }
-        out << "\n";
+        const std::optional<Figure> staged = stagedOverCopy(b, c);
+        out << " "
+            << padded(staged ? fixed(staged->median, 3) + (staged->noisy ? "*" : " ") : "- ",
+                      kFigureWidth)
+            << "\n";
     }
     // Per mode, the descriptions not timed for one reason, on one line; of
     // those the check found wrong, the first one's wrong cell.
@@ -547,7 +583,7 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
 void printCsvHeader(std::ostream& csv) {
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
            "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,iterations,"
-           "repetitions,planes,planes_us,scheme,vs_phases\n";
+           "repetitions,planes,planes_us,scheme,vs_phases,staged_vs_copy\n";
 }
 
 void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b,
@@ -588,6 +624,10 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
             if (const std::optional<Figure> r = schemeRatio(*byPhases, c)) {
                 csv << r->median;
             }
+        }
+        csv << ",";
+        if (const std::optional<Figure> r = stagedOverCopy(b, c)) {
+            csv << r->median;
         }
         csv << "\n";
     }

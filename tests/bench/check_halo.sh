@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Checks every figure halo_bench printed against its CSV, and a known delay
 # where it must land. For each timed case of each block, the table's step,
-# columns and rows figures and its five ratios are the CSV's, rounded as
-# printed ("-" where the CSV has none); each ratio lies between the
-# smallest and largest the two cases' repetitions allow (the CSV's min and
-# max of each); a case not timed has no table row and no figures.
+# columns and rows figures, its five ratios and staged/copy are the CSV's,
+# rounded as printed ("-" where the CSV has none); each lies between the
+# smallest and largest the cases' repetitions allow (the CSV's min and max
+# of each); a case not timed has no table row and no figures; copy-only is
+# timed wherever a manual case is, and below each.
 # usage: check_halo.sh CSV KIND OUTDIR [--delayed PATTERN STEP COLUMNS ROWS [--planes PLANES]]
 #                      [--not-timed MODE DESCRIPTION]... [--below US]
 #                      [--limit-moved MODE] [--phases-moved MODE]
@@ -90,7 +91,7 @@ problems=$(awk -F, -v table="$table" '
     }
     if (!(key in printed)) { print "timed but not in the table: " key; next }
     want = key " " r2($10) ($13 != "" ? " " r2($13) " " r2($14) : "") ($23 != "" ? " " r2($23) : "") \
-           " " r3($15) " " r3($16) " " r3($17) " " r3($18) " " r3($19)
+           " " r3($15) " " r3($16) " " r3($17) " " r3($18) " " r3($19) " " r3($26)
     if (printed[key] != want) print "table row \"" printed[key] "\" is not the CSV'"'"'s \"" want "\""
   }
   END {
@@ -112,7 +113,43 @@ problems=$(awk -F, -v table="$table" '
         if (ratio < low * 0.999999 || ratio > high * 1.000001)
           print key ": ratio " ratio " against " ref " is outside " low " to " high
       }
+      # staged/copy: a manual case less its lower bound, over copy-only.
+      limit = refs[4]; copy = block " copy-only manual"
+      if (f[8] == "manual" && f[7] != "copy-only") {
+        if (status[limit] == "timed" && status[copy] == "timed" && f[26] == "") print key ": no staged/copy beside copy-only"
+        if (f[26] == "") continue
+        if (status[limit] != "timed" || status[copy] != "timed") { print key ": a staged/copy without its lower bound and copy-only timed"; continue }
+        low = lo[key] - hi[limit]; low /= low >= 0 ? hi[copy] : lo[copy]
+        high = hi[key] - lo[limit]; high /= high >= 0 ? lo[copy] : hi[copy]
+        slack = 1e-6 * ((low < 0 ? -low : low) + (high < 0 ? -high : high))
+        if (f[26] < low - slack || f[26] > high + slack)
+          print key ": staged/copy " f[26] " is outside " low " to " high
+      } else if (f[26] != "") print key ": a staged/copy on a case not manual"
     }
+  }' "$csv")
+[ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+
+# copy-only, the manual copy's staging copies with no MPI call: in every
+# block where a manual case is timed, timed too, its step above 0 and
+# below every manual case's (each of which makes the same copies and sends
+# the messages besides).
+problems=$(awk -F, '
+  NR > 1 {
+    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
+    if ($7 == "copy-only") { copy[block] = $9 == "timed" ? $10 : "untimed"; next }
+    if ($8 == "manual" && $9 == "timed") { manual[block] = manual[block] " " $7 "=" $10 }
+  }
+  END {
+    for (b in manual) {
+      if (!(b in copy) || copy[b] == "untimed") { print b ": manual timed, copy-only not"; continue }
+      if (copy[b] + 0 <= 0) print b ": copy-only takes " copy[b] " us"
+      n = split(manual[b], m, " ")
+      for (i = 1; i <= n; i++) {
+        split(m[i], f, "=")
+        if (copy[b] + 0 >= f[2] + 0) print b ": copy-only (" copy[b] " us) is not below " f[1] " manual (" f[2] " us)"
+      }
+    }
+    for (b in copy) if (!(b in manual) && copy[b] != "untimed") print b ": copy-only timed without a manual case"
   }' "$csv")
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
