@@ -71,6 +71,14 @@ endif()
 string(STRIP "${A6_UNPLACED_FLAGS}" A6_UNPLACED_FLAGS)
 string(REPLACE "\n" ";" A6_UNPLACED_FLAGS "${A6_UNPLACED_FLAGS}")
 
+# When a rank ends with a non-zero status, Open MPI's daemon tears the job
+# down and waits odls_base_sigkill_timeout (1 s) between SIGTERM and
+# SIGKILL, even when every rank has already exited: one to two seconds on
+# each of the suite's jobs that end with an error status, a third of its
+# time on two cores. No rank of a job add_mpi_test starts handles SIGTERM,
+# so none is cut short by the KILL coming at once.
+set(A6_TEARDOWN_ENV OMPI_MCA_odls_base_sigkill_timeout=0)
+
 find_program(A6_VALGRIND valgrind)
 set(A6_MEMCHECK_FLAGS --num-callers=40 --leak-check=full
     --suppressions=${CMAKE_CURRENT_LIST_DIR}/../valgrind/mpi.supp)
@@ -208,7 +216,7 @@ function(add_mpi_test)
                        TIMEOUT ${ctest_timeout}
                        SKIP_RETURN_CODE 77
                        LABELS "${labels}"
-                       ENVIRONMENT "${A6_LAUNCHER_ENV};${A6_SANITIZER_ENV}")
+                       ENVIRONMENT "${A6_LAUNCHER_ENV};${A6_TEARDOWN_ENV};${A6_SANITIZER_ENV}")
   if(arg_SRUN OR arg_SBATCH)
     # One cluster at a time: they would share ports and job ids.
     set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK slurm)
