@@ -3,28 +3,38 @@
 // scheme (halo/schemes.cpp), in every exchange mode (halo/modes.cpp) and every
 // way to describe the strided regions (halo/columns.cpp), each case checked
 // cell by cell on every rank (halo/check.cpp) and agreed over all of them.
-// Rank 0 prints one line per case in the check harness's words, then a table
-// of mode x description and a verdict line naming what this library gets
+// Rank 0 names each case as it starts it ("# case 3 of 136: isend vector"),
+// prints one line per case in the check harness's words, then a table of
+// mode x description and a verdict line naming what this library gets
 // wrong (halo/summary.cpp), and --report writes the same as JSON; the
 // harness's summary comes last, and the exit status says whether every case
-// passed.
+// passed. The library's errors on the exchange's communicators are kept, not
+// fatal (halo/library_errors.hpp): such a case could not run, and the run
+// goes on. The report is written whole or not at all; before each case the
+// cases so far go to REPORT.part, so that a library that ends the job, or a
+// signal, leaves them and the case under way there, and the previous REPORT
+// as it was.
 #include <mpi.h>
 
+#include <unistd.h>
+
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/mpi_library.hpp"
 #include "halo/case.hpp"
+#include "halo/library_errors.hpp"
 #include "halo/options.hpp"
 #include "halo/rules.hpp"
 #include "halo/summary.hpp"
 #include "memory_guard.hpp"
+#include "interrupt.hpp"
 #include "placement.hpp"
-#include "rank_zero_file.hpp"
+#include "whole_file.hpp"
 #include "harness/harness.hpp"
 
 namespace {
@@ -114,16 +124,40 @@ int run(const Options& opt, int size) {
                             MPI_COMM_WORLD)) {
         return 2;
     }
-    std::ofstream report;
-    if (!a6::openOnRankZero(report, opt.report, "a6_halo_exchange", MPI_COMM_WORLD)) {
+    // The report's folder must take it before anything is run; the previous
+    // report stays as it was until the new one is whole.
+    int writable = 1;
+    if (rank == 0 && !opt.report.empty()) {
+        const std::string cannot = a6::cannotWrite(opt.report);
+        if (!cannot.empty()) {
+            std::cerr << "a6_halo_exchange: cannot write " << opt.report << ": " << cannot
+                      << std::endl;
+            writable = 0;
+        }
+    }
+    MPI_Bcast(&writable, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (writable == 0) {
         return 2;
     }
+    const std::string partial = opt.report + ".part";
+    bool saidPartial = false;
+    auto write = [&](const std::string& path, const Summary& s) {
+        std::ostringstream json;
+        writeReport(json, s);
+        const std::string cannot = a6::writeWhole(path, json.str());
+        if (!cannot.empty() && !(path == partial && saidPartial)) {
+            std::cerr << "a6_halo_exchange: cannot write " << path << ": " << cannot << std::endl;
+            saidPartial = saidPartial || path == partial;
+        }
+        return cannot.empty();
+    };
     MPI_Comm cart;
     int periods[kMaxDims] = {};
     for (int d = 0; d < n; ++d) {
         periods[d] = grid.periodic[d] ? 1 : 0;
     }
     MPI_Cart_create(MPI_COMM_WORLD, n, dims, periods, 0, &cart);
+    keepErrors(cart);
     Summary summary{a6::libraryVersion(), size, grid, layout, {}};
 
     if (rank == 0) {
@@ -156,6 +190,13 @@ int run(const Options& opt, int size) {
         }
     }
     int failed = 0;
+    int total = 0;
+    for (const Mode* mode : chosenModes(opt.modes)) {
+        for (const Column* column : chosenColumns(opt.types)) {
+            total += notRun(*mode, *column, *layout.scheme) == nullptr ? 1 : 0;
+        }
+    }
+    int started = 0;
     for (const Mode* mode : chosenModes(opt.modes)) {
         for (const Column* column : chosenColumns(opt.types)) {
             const std::string name = std::string(mode->name) + " " + column->name;
@@ -169,20 +210,33 @@ int run(const Options& opt, int size) {
                                          why});
                 continue;
             }
-            const std::string wrong = checkCase(*mode, *column, layout, grid, cart);
+            const std::string counted = "case " + std::to_string(++started) + " of " +
+                                        std::to_string(total) + ": " + name;
+            a6::nowDoing("running " + counted);
+            if (rank == 0) {
+                std::cout << "# " << counted << std::endl;
+                if (!opt.report.empty()) {
+                    summary.running = name;
+                    write(partial, summary);
+                    summary.running.clear();
+                }
+            }
+            CaseFacts facts;
+            const std::string wrong = checkCase(*mode, *column, layout, grid, cart, &facts);
             if (rank == 0) {
                 check(name + ": " + (wrong.empty() ? "exact" : wrong), name + ": exact");
                 failed += wrong.empty() ? 0 : 1;
-                summary.cases.push_back(checked(*mode, *column, wrong));
+                summary.cases.push_back(checked(*mode, *column, wrong, facts));
             }
         }
     }
+    a6::nowDoing("");
     MPI_Comm_free(&cart);
     if (rank == 0) {
         printTable(std::cout, summary);
         std::cout << "# verdict: " << verdictLine(summary) << std::endl;
-        if (report) {
-            writeReport(report, summary);
+        if (!opt.report.empty() && write(opt.report, summary)) {
+            unlink(partial.c_str());
         }
     }
     MPI_Bcast(&failed, 1, MPI_INT, 0, MPI_COMM_WORLD);
@@ -198,6 +252,7 @@ int main(int argc, char* argv[]) {
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);
 
+    a6::endOnInterrupt("a6_halo_exchange", rank == 0);
     const Parsed parsed = parseOptions(argc, argv, size);
     int status = 0;
     if (!parsed.help.empty()) {

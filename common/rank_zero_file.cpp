@@ -1,5 +1,7 @@
 #include "rank_zero_file.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 namespace a6 {
@@ -10,9 +12,12 @@ bool openOnRankZero(std::ofstream& file, const std::string& path, const char* pr
     MPI_Comm_rank(comm, &rank);
     int ok = 1;
     if (rank == 0 && !path.empty()) {
+        errno = 0;
         file.open(path);
         if (!file) {
-            std::cerr << program << ": cannot write " << path << std::endl;
+            std::cerr << program << ": cannot write " << path
+                      << (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string())
+                      << std::endl;
             ok = 0;
         }
     }

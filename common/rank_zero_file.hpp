@@ -10,7 +10,7 @@
 namespace a6 {
 
 // Opens path on rank 0, when one is given; false on every rank when rank 0
-// cannot write it, after "PROGRAM: cannot write PATH" on standard error.
+// cannot write it, after "PROGRAM: cannot write PATH: WHY" on standard error.
 bool openOnRankZero(std::ofstream& file, const std::string& path, const char* program,
                     MPI_Comm comm);
 

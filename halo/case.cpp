@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "library_errors.hpp"
+
 namespace halo {
 
 namespace {
@@ -98,25 +100,49 @@ Agreed agreedReport(const std::string& mine, MPI_Comm comm) {
 }
 
 std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
-                      const Grid& grid, MPI_Comm cart) {
+                      const Grid& grid, MPI_Comm cart, CaseFacts* facts) {
     const int rank = rankIn(cart);
-    Case c(mode, column, layout, grid, cart);
-    if (c.exchange() == nullptr) {
-        return agreedReport(rank == 0 ? "could not run: " + c.why() : "", cart).text;
-    }
+    CaseFacts found;
+    found.topology = mode.topology;
+    // A call that failed, on any rank, in the library's words: the mode's
+    // own refusal (no window, no such call) or an error the communicator
+    // kept (library_errors.hpp).
+    auto failedCall = [&](const std::string& mine) {
+        const Agreed failed = agreedReport(mine, cart);
+        found.error = failed.text;
+        return failed.any;
+    };
     std::string wrong;
-    for (int iteration = 0; iteration < kCheckedIterations && wrong.empty(); ++iteration) {
-        c.fill(iteration);
-        c.exchange()->run();
-        const Agreed found = agreedReport(c.firstWrongCell(iteration), cart);
-        if (found.any) {
-            // Which rule every rank's blocks agree with, and the first
-            // misplaced one of any rank.
-            unsigned followed = c.rulesFollowed(iteration);
-            MPI_Allreduce(MPI_IN_PLACE, &followed, 1, MPI_UNSIGNED, MPI_BAND, cart);
-            const std::string misplaced = agreedReport(c.firstMisplaced(iteration), cart).text;
-            wrong = rank == 0 ? found.text + "; " + namedRule(followed, misplaced, c.topology()) : "stop";
+    {
+        Case c(mode, column, layout, grid, cart);
+        const std::string made = takeError();
+        if (failedCall(c.exchange() == nullptr ? (rank == 0 ? c.why() : "") : made)) {
+            wrong = "could not run: " + found.error;
         }
+        for (int iteration = 0; iteration < kCheckedIterations && wrong.empty(); ++iteration) {
+            c.fill(iteration);
+            c.exchange()->run();
+            if (failedCall(takeError())) {
+                wrong = "could not run: " + found.error;
+                break;
+            }
+            const Agreed cell = agreedReport(c.firstWrongCell(iteration), cart);
+            if (cell.any) {
+                // Which rule every rank's blocks agree with, and the first
+                // misplaced one of any rank.
+                unsigned followed = c.rulesFollowed(iteration);
+                MPI_Allreduce(MPI_IN_PLACE, &followed, 1, MPI_UNSIGNED, MPI_BAND, cart);
+                found.followed = followed;
+                found.wrongCell = true;
+                found.misplaced = agreedReport(c.firstMisplaced(iteration), cart).text;
+                wrong = cell.text + "; " + namedRule(followed, found.misplaced, c.topology());
+            }
+        }
+    }
+    // What the case's exchange left behind on being freed.
+    takeError();
+    if (facts != nullptr) {
+        *facts = found;
     }
     return rank == 0 ? wrong : "";
 }

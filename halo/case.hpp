@@ -62,9 +62,18 @@ private:
 // the ranks ("could not run: ..." or the first wrong cell, then "; " and the
 // rule the blocks were placed by); empty when nothing did, and on every
 // other rank.
+// With facts, what the report needs beside the line (on rank 0): the
+// library's words when a call failed, the rules the blocks fit.
 constexpr int kCheckedIterations = 2;
+struct CaseFacts {
+    std::string error;  // the library's words, when it could not run
+    bool wrongCell = false;
+    unsigned followed = 0;  // bit r: every rank's blocks fit kRules[r]
+    Topology topology = Topology::kCartesian;
+    std::string misplaced;  // the first block not where the standard puts it
+};
 std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
-                      const Grid& grid, MPI_Comm cart);
+                      const Grid& grid, MPI_Comm cart, CaseFacts* facts = nullptr);
 
 // Whether any rank has a text to report, on every rank; and the first
 // non-empty one, in rank order, on rank 0 (empty on the others). When no

@@ -1,5 +1,6 @@
 #include "check.hpp"
 
+#include <cstdio>
 #include <sstream>
 
 namespace halo {
@@ -155,6 +156,99 @@ std::string firstWrongCell(const HPC::Matrix& block, const Layout& l, const Grid
         return false;
     });
     return found;
+}
+
+namespace {
+
+// "(a, b, c)" at text[at]: the numbers, and at past the ")".
+bool readCoordinates(const std::string& text, std::size_t& at, std::vector<int>& out) {
+    if (at >= text.size() || text[at] != '(') {
+        return false;
+    }
+    const std::size_t end = text.find(')', at);
+    if (end == std::string::npos) {
+        return false;
+    }
+    out.clear();
+    std::istringstream in(text.substr(at + 1, end - at - 1));
+    std::string part;
+    while (std::getline(in, part, ',')) {
+        try {
+            out.push_back(std::stoi(part));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    at = end + 1;
+    return !out.empty();
+}
+
+bool skip(const std::string& text, std::size_t& at, const char* word) {
+    const std::string w(word);
+    if (text.compare(at, w.size(), w) != 0) {
+        return false;
+    }
+    at += w.size();
+    return true;
+}
+
+// "VALUE (WHAT IT NAMES)" at text[at], the parentheses nested.
+bool readValue(const std::string& text, std::size_t& at, std::string& value, std::string& names) {
+    const std::size_t open = text.find(" (", at);
+    if (open == std::string::npos) {
+        return false;
+    }
+    value = text.substr(at, open - at);
+    int depth = 0;
+    for (std::size_t k = open + 1; k < text.size(); ++k) {
+        depth += text[k] == '(' ? 1 : text[k] == ')' ? -1 : 0;
+        if (depth == 0) {
+            names = text.substr(open + 2, k - open - 2);
+            at = k + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool readWrongCell(const std::string& line, WrongCell& cell) {
+    int consumed = 0;
+    if (std::sscanf(line.c_str(), "iteration %d: rank %d, %n", &cell.iteration, &cell.rank,
+                    &consumed) != 2 ||
+        consumed == 0) {
+        return false;
+    }
+    std::size_t at = static_cast<std::size_t>(consumed);
+    const std::size_t local = line.find(", local (", at);
+    if (local == std::string::npos) {
+        return false;
+    }
+    cell.place = line.substr(at, local - at);
+    at = local + std::string(", local ").size();
+    if (!readCoordinates(line, at, cell.local) || !skip(line, at, ", global ") ||
+        !readCoordinates(line, at, cell.global) || !skip(line, at, ": expected ") ||
+        !readValue(line, at, cell.expected, cell.expectedNames) || !skip(line, at, ", actual ") ||
+        !readValue(line, at, cell.actual, cell.actualNames)) {
+        return false;
+    }
+    cell.direction.clear();
+    std::size_t towards = cell.place.find("ghost towards ");
+    if (towards == 0) {
+        towards += std::string("ghost towards ").size();
+        return readCoordinates(cell.place, towards, cell.direction);
+    }
+    if (cell.place != "interior" && cell.place != "guard margin") {
+        // In 2-D: (row, column) of ranks, north and west the negative sides.
+        const bool ns = cell.place.rfind("north", 0) == 0 || cell.place.rfind("south", 0) == 0;
+        const bool corner = cell.place.find('-') != std::string::npos;
+        const int row = !ns ? 0 : cell.place[0] == 'n' ? -1 : 1;
+        const std::size_t we = corner ? cell.place.find('-') + 1 : ns ? std::string::npos : 0;
+        const int col = we == std::string::npos ? 0 : cell.place[we] == 'w' ? -1 : 1;
+        cell.direction = {row, col};
+    }
+    return true;
 }
 
 }  // namespace halo

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "grid.hpp"
 #include "layout.hpp"
@@ -28,5 +29,21 @@ double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, in
 // each says of itself; empty when every cell is right.
 std::string firstWrongCell(const HPC::Matrix& block, const Layout& l, const Grid& g, int rank,
                            int iteration);
+
+// That line's fields, read back (the report holds them apart).
+struct WrongCell {
+    int iteration = 0;
+    int rank = 0;
+    std::string place;           // "interior", "north-west corner", "ghost towards (-1, 0, +1)", ...
+    std::vector<int> direction;  // the ghost's, as offsets; empty in the interior and the margin
+    std::vector<int> local;
+    std::vector<int> global;
+    std::string expected;  // the values as the line gives them
+    std::string actual;
+    std::string expectedNames;  // what each value says of itself
+    std::string actualNames;
+};
+// False when line does not start as firstWrongCell's do.
+bool readWrongCell(const std::string& line, WrongCell& cell);
 
 }  // namespace halo

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "library_errors.hpp"
+
 #if !(MPI_VERSION >= 4)
 #include <mpi-ext.h>
 #endif
@@ -305,6 +307,12 @@ public:
             MPI_Dist_graph_create_adjacent(c.cart, static_cast<int>(from.size()), from.data(),
                                            MPI_UNWEIGHTED, static_cast<int>(to.size()), to.data(),
                                            MPI_UNWEIGHTED, MPI_INFO_NULL, 0, &graph_);
+            if (graph_ == MPI_COMM_NULL) {
+                return;  // the library refused it, and said why (library_errors.hpp)
+            }
+            if (keepsErrors(c.cart)) {
+                keepErrors(graph_);
+            }
             comm_ = graph_;
         }
     }
@@ -476,13 +484,17 @@ std::unique_ptr<Exchange> makeNothing(Context&, std::string& why) {
 // which is a limit of its configuration, not a wrong halo.
 template <bool fence>
 std::unique_ptr<Exchange> makePut(Context& c, std::string& why) {
+    const bool kept = keepsErrors(c.cart);
+    MPI_Errhandler before;
+    MPI_Comm_get_errhandler(c.cart, &before);
     MPI_Comm_set_errhandler(c.cart, MPI_ERRORS_RETURN);
     MPI_Win window = MPI_WIN_NULL;
     const int result = MPI_Win_create(&c.block(0, 0),
                                       static_cast<MPI_Aint>(c.block.dim1()) * c.block.dim2() *
                                           static_cast<MPI_Aint>(sizeof(double)),
                                       sizeof(double), MPI_INFO_NULL, c.cart, &window);
-    MPI_Comm_set_errhandler(c.cart, MPI_ERRORS_ARE_FATAL);
+    MPI_Comm_set_errhandler(c.cart, before);
+    MPI_Errhandler_free(&before);
     int ok = result == MPI_SUCCESS ? 1 : 0;
     MPI_Allreduce(MPI_IN_PLACE, &ok, 1, MPI_INT, MPI_MIN, c.cart);
     if (ok == 0) {
@@ -494,6 +506,9 @@ std::unique_ptr<Exchange> makePut(Context& c, std::string& why) {
         why = std::string("MPI_Win_create failed (") + text +
               "): a limit of this library's configuration, not a wrong halo";
         return nullptr;
+    }
+    if (kept) {
+        keepWindowErrors(window);
     }
     return std::make_unique<Put>(c, window, fence);
 }

@@ -1,11 +1,15 @@
 #include "summary.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
+#include "check.hpp"
 #include "common/mpi_library.hpp"
+#include "rules.hpp"
 
 namespace halo {
 
@@ -132,6 +136,55 @@ std::string described(const Summary& s, Verdict verdict) {
     return listed(parts);
 }
 
+// The wrong rules a wrong case's blocks fit, "list-order" or, where two
+// place them alike on this grid, "swapped, reversed"; empty when they fit
+// the standard's or no known rule.
+std::string wrongRules(const CaseFacts& f) {
+    std::string names;
+    for (std::size_t r = 0; r < kRuleCount; ++r) {
+        if ((f.followed & (1U << r)) == 0) {
+            continue;
+        }
+        if (kRules[r].rule == standardRule(f.topology)) {
+            return "";
+        }
+        names += (names.empty() ? "" : ", ") + std::string(kRules[r].name);
+    }
+    return names;
+}
+
+// ": they place blocks by rule list-order on the Cartesian grid; the
+// standard swaps each pair", per topology that the wrong cases' rules were
+// named on, the rules in the order first seen; empty when none was.
+std::string rulesOf(const Summary& s) {
+    std::string text;
+    for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {
+        std::vector<std::string> rules;
+        for (const CaseVerdict& c : s.cases) {
+            const std::string r = c.verdict == Verdict::kWrong && c.facts.topology == t
+                                      ? wrongRules(c.facts)
+                                      : "";
+            if (!r.empty() && std::find(rules.begin(), rules.end(), r) == rules.end()) {
+                rules.push_back(r);
+            }
+        }
+        if (rules.empty()) {
+            continue;
+        }
+        std::string named;
+        for (std::size_t k = 0; k < rules.size(); ++k) {
+            named += (k == 0 ? "" : k + 1 == rules.size() ? " or " : ", ") + rules[k];
+        }
+        const bool several = rules.size() > 1 || named.find(',') != std::string::npos;
+        text += std::string(text.empty() ? ": they place blocks" : "; and") + " by rule" +
+                (several ? "s " : " ") + named +
+                (t == Topology::kCartesian
+                     ? " on the Cartesian grid; the standard swaps each pair"
+                     : " on the graph; the standard matches the edges in list order");
+    }
+    return text;
+}
+
 void jsonString(std::ostream& out, const std::string& text) {
     out << '"';
     for (const char ch : text) {
@@ -169,14 +222,16 @@ const char* verdictName(Verdict v) {
     return "left out";
 }
 
-CaseVerdict checked(const Mode& mode, const Column& column, const std::string& report) {
+CaseVerdict checked(const Mode& mode, const Column& column, const std::string& report,
+                    const CaseFacts& facts) {
     if (report.empty()) {
-        return {&mode, &column, Verdict::kExact, ""};
+        return {&mode, &column, Verdict::kExact, "", facts};
     }
     if (report.rfind(kCouldNotRun, 0) == 0) {
-        return {&mode, &column, Verdict::kCouldNotRun, report.substr(std::strlen(kCouldNotRun))};
+        return {&mode, &column, Verdict::kCouldNotRun, report.substr(std::strlen(kCouldNotRun)),
+                facts};
     }
-    return {&mode, &column, Verdict::kWrong, report};
+    return {&mode, &column, Verdict::kWrong, report, facts};
 }
 
 void printTable(std::ostream& out, const Summary& s) {
@@ -226,7 +281,7 @@ std::string verdictLine(const Summary& s) {
     }
     std::string text;
     if (!wrong.empty()) {
-        text = "wrong on this library: " + wrong;
+        text = "wrong on this library: " + wrong + rulesOf(s);
     }
     if (!notRun.empty()) {
         std::string why;
@@ -241,8 +296,95 @@ std::string verdictLine(const Summary& s) {
     return text + "; " + gridText(s) + "; see docs/library-faults.md";
 }
 
+namespace {
+
+void jsonInts(std::ostream& out, const std::vector<int>& values) {
+    out << "[";
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        out << (k == 0 ? "" : ", ") << values[k];
+    }
+    out << "]";
+}
+
+// A value as the line gives it: a JSON number when it is a finite one.
+void jsonValue(std::ostream& out, const std::string& value) {
+    char* end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (!value.empty() && end == value.c_str() + value.size() && std::isfinite(v) &&
+        value.find_first_of("xX") == std::string::npos) {
+        out << value;
+    } else {
+        jsonString(out, value);
+    }
+}
+
+void jsonWrongCell(std::ostream& out, const std::string& line) {
+    WrongCell w;
+    if (!readWrongCell(line, w)) {
+        out << "null";
+        return;
+    }
+    out << "{\"iteration\": " << w.iteration << ", \"rank\": " << w.rank << ", \"place\": ";
+    jsonString(out, w.place);
+    out << ", \"direction\": ";
+    if (w.direction.empty()) {
+        out << "null";
+    } else {
+        jsonInts(out, w.direction);
+    }
+    out << ", \"local\": ";
+    jsonInts(out, w.local);
+    out << ", \"global\": ";
+    jsonInts(out, w.global);
+    out << ", \"expected\": {\"value\": ";
+    jsonValue(out, w.expected);
+    out << ", \"names\": ";
+    jsonString(out, w.expectedNames);
+    out << "}, \"actual\": {\"value\": ";
+    jsonValue(out, w.actual);
+    out << ", \"names\": ";
+    jsonString(out, w.actualNames);
+    out << "}}";
+}
+
+// The rule a wrong case's blocks fit: the standard's, wrong ones (two where
+// they place them alike), or none known; and the first block misplaced.
+void jsonRule(std::ostream& out, const CaseFacts& f) {
+    bool standard = false;
+    std::vector<std::string> rules;
+    for (std::size_t r = 0; r < kRuleCount; ++r) {
+        if ((f.followed & (1U << r)) != 0) {
+            standard = standard || kRules[r].rule == standardRule(f.topology);
+            rules.push_back(kRules[r].name);
+        }
+    }
+    out << "{\"placed\": \""
+        << (standard ? "as the standard says" : rules.empty() ? "by no known rule" : "by rule")
+        << "\", \"rules\": [";
+    for (std::size_t k = 0; !standard && k < rules.size(); ++k) {
+        out << (k == 0 ? "" : ", ");
+        jsonString(out, rules[k]);
+    }
+    out << "], \"misplaced\": ";
+    if (standard) {
+        out << "null";
+    } else {
+        jsonString(out, f.misplaced);
+    }
+    out << "}";
+}
+
+}  // namespace
+
 void writeReport(std::ostream& out, const Summary& s) {
-    out << "{\n  \"program\": \"a6_halo_exchange\",\n  \"library\": ";
+    out << "{\n  \"program\": \"a6_halo_exchange\",\n  \"schema\": " << kReportSchema
+        << ",\n  \"complete\": " << (s.running.empty() ? "true" : "false") << ",\n  \"running\": ";
+    if (s.running.empty()) {
+        out << "null";
+    } else {
+        jsonString(out, s.running);
+    }
+    out << ",\n  \"library\": ";
     jsonString(out, s.library);
     out << ",\n  \"version\": ";
     jsonString(out, a6::versionNumber(s.library));
@@ -259,7 +401,21 @@ void writeReport(std::ostream& out, const Summary& s) {
         out << (d == 0 ? "" : ", ") << s.layout.extent(d);
     }
     out << "],\n  \"ghost\": " << s.layout.ghost
-        << ",\n  \"scheme\": \"" << s.layout.scheme->name << "\",\n  \"cases\": [";
+        << ",\n  \"scheme\": \"" << s.layout.scheme->name << "\",\n  \"rules_on_this_grid\": [";
+    // As the header says them: each rule but a topology's own.
+    bool first = true;
+    for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {
+        for (std::size_t r = 0; r < kRuleCount; ++r) {
+            if (kRules[r].rule != standardRule(t)) {
+                out << (first ? "\n" : ",\n") << "    {\"rule\": \"" << kRules[r].name
+                    << "\", \"topology\": \"" << topologyName(t) << "\", \"wrong\": "
+                    << (agreesWithStandard(kRules[r].rule, t, s.layout, s.grid) ? "false" : "true")
+                    << "}";
+                first = false;
+            }
+        }
+    }
+    out << "\n  ],\n  \"cases\": [";
     int failed = 0;
     for (std::size_t k = 0; k < s.cases.size(); ++k) {
         const CaseVerdict& c = s.cases[k];
@@ -268,19 +424,31 @@ void writeReport(std::ostream& out, const Summary& s) {
         jsonString(out, c.mode->name);
         out << ", \"description\": ";
         jsonString(out, c.column->name);
-        out << ", \"verdict\": ";
+        out << ", \"topology\": \"" << topologyName(c.mode->topology) << "\", \"verdict\": ";
         jsonString(out, verdictName(c.verdict));
         if (c.verdict == Verdict::kWrong) {
             out << ", \"first_wrong_cell\": ";
             jsonString(out, c.detail);
+            out << ", \"wrong_cell\": ";
+            jsonWrongCell(out, c.detail.substr(0, c.detail.find("; blocks placed ")));
+            out << ", \"rule\": ";
+            jsonRule(out, c.facts);
         } else if (!c.detail.empty()) {
             out << ", \"why\": ";
             jsonString(out, c.detail);
         }
+        if (!c.facts.error.empty()) {
+            out << ", \"library_error\": ";
+            jsonString(out, c.facts.error);
+        }
         out << "}";
     }
     out << "\n  ],\n  \"failed\": " << failed << ",\n  \"verdict\": ";
-    jsonString(out, verdictLine(s));
+    if (s.running.empty()) {
+        jsonString(out, verdictLine(s));
+    } else {
+        out << "null";
+    }
     out << "\n}\n";
 }
 

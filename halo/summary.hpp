@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "case.hpp"
 #include "columns.hpp"
 #include "grid.hpp"
 #include "layout.hpp"
@@ -22,6 +23,7 @@ struct CaseVerdict {
     const Column* column;
     Verdict verdict;
     std::string detail;  // the first wrong cell, or why it did not run
+    CaseFacts facts = {};  // the library's words, the rules the blocks fit
 };
 
 struct Summary {
@@ -30,23 +32,34 @@ struct Summary {
     Grid grid;
     Layout layout;
     std::vector<CaseVerdict> cases;  // in the order run, modes outer
+    std::string running = "";  // the case under way when the report is written before the end
 };
+
+// The report's schema: what its fields are, raised when one changes.
+constexpr int kReportSchema = 2;
 
 // The verdict of one checked case from checkCase's report: empty is exact,
 // "could not run: WHY" could not run, anything else the first wrong cell.
-CaseVerdict checked(const Mode& mode, const Column& column, const std::string& report);
+CaseVerdict checked(const Mode& mode, const Column& column, const std::string& report,
+                    const CaseFacts& facts = {});
 
 // "# summary ..." then one row per mode, one cell per description.
 void printTable(std::ostream& out, const Summary& s);
 
 // "wrong on this library: ineighbor and neighbor-init with every description
-// (the fault is in the mode); grid 2x2 periodic 1,1; see
-// docs/library-faults.md", or that every case was exact.
+// (the fault is in the modes): they place blocks by rule list-order on the
+// Cartesian grid; the standard swaps each pair; grid 2x2 periodic 1,1; see
+// docs/library-faults.md", or that every case was exact. What could not run
+// is said with the first case's reason.
 std::string verdictLine(const Summary& s);
 
-// The whole run as one JSON object: program, library, version, ranks,
-// grid, periodic, block, ghost, every case with its verdict and detail,
-// the verdict line and the count of failed cases.
+// The whole run as one JSON object (schema kReportSchema): program,
+// library, version, ranks, grid, periodic, block, ghost, scheme, what each
+// rule would get wrong on this grid, every case with its verdict, the first
+// wrong cell as the line says it and field by field, the rule its blocks
+// fit, the library's words when it could not run; the verdict line and the
+// count of failed cases. With s.running, a report of the cases so far:
+// "complete": false and the case under way.
 void writeReport(std::ostream& out, const Summary& s);
 
 const char* verdictName(Verdict v);  // "exact", "wrong", "could not run", "left out"

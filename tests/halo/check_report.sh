@@ -4,7 +4,12 @@
 # block and scheme of the header, one entry per case with the verdict its harness line
 # gave (and, for a wrong case, that line's first wrong cell), the left-out
 # cases, the failed count of the summary, the verdict line; and the table's
-# cell of every case agrees with the entry. With --wrong MODE DESCRIPTION
+# cell of every case agrees with the entry. Field by field too: the schema,
+# what the header says of each rule on this grid, a wrong case's cell (rank,
+# place and direction, local and global cell, expected and actual values and
+# what each names) and the rule its blocks fit, the reason a case could not
+# run (and the library's words) or was left out; and the verdict quotes the
+# first case that could not run. With --wrong MODE DESCRIPTION
 # that case must be among the wrong ones.
 # usage: check_report.sh REPORT KIND OUTDIR [--wrong MODE DESCRIPTION]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
@@ -29,13 +34,38 @@ shape=$(field '"grid \(.grid | map(tostring) | join("x")), periodic \(.periodic 
 scheme=$(sed -n 's/^# a6_halo_exchange: .*, scheme \([a-z]*\), .*/\1/p' <<<"$header")
 [ "$(field .scheme)" = "${scheme:-phases}" ] || fail "scheme '$(field .scheme)' is not the header's '${scheme:-phases}'"
 [ "$(field .ranks)" = "$(field 'reduce .grid[] as $d (1; . * $d)')" ] || fail "$(field .ranks) ranks on a $(field '.grid | join("x")') grid"
+[ "$(field .schema)" = 2 ] || fail "schema $(field .schema), not 2"
+[ "$(field .complete)" = true ] && [ "$(field .running)" = null ] || fail "a whole run's report says it is not complete"
+[ "$(grep '^# rule [a-z-]* on [a-z]*: [a-z]* on this grid$' "$output" | sort)" = \
+  "$(field '.rules_on_this_grid[] | "# rule \(.rule) on \(.topology): \(if .wrong then "wrong" else "right" end) on this grid"' | sort)" ] ||
+  fail "the rules on this grid are not the header's"
 
 # Every case the program named, in its order, against the report's entry:
 # the entries read once, "mode description" to verdict and first wrong cell.
-declare -A verdicts=() cells=()
-while IFS=$'\t' read -r mode description verdict cell; do
-  verdicts["$mode $description"]=$verdict cells["$mode $description"]=$cell
-done < <(jq -r '.cases[] | [.mode, .description, .verdict, (.first_wrong_cell // "null")] | @tsv' "$report")
+# A wrong case's fields said again as the line says them: the cell, then
+# "; blocks placed ..." up to the rule's own words, and its last part.
+declare -A verdicts=() cells=() fields=() rules=() misplaced=() whys=() errors=()
+while IFS=$'\t' read -r mode description verdict cell said rule lost why error; do
+  verdicts["$mode $description"]=$verdict cells["$mode $description"]=$cell fields["$mode $description"]=$said
+  rules["$mode $description"]=$rule misplaced["$mode $description"]=$lost
+  whys["$mode $description"]=$why errors["$mode $description"]=$error
+done < <(jq -r '
+  def coords: "(" + (map(if . > 0 then "+" + tostring else tostring end) | join(", ")) + ")";
+  def plain: "(" + (map(tostring) | join(", ")) + ")";
+  def direction_of:  # what the place says, as offsets
+    if test("^ghost towards ") then null
+    elif . == "interior" or . == "guard margin" then null
+    else [(if test("^north") then -1 elif test("^south") then 1 else 0 end),
+          (if test("west") then -1 elif test("east") then 1 else 0 end)] end;
+  .cases[] | [.mode, .description, .verdict, (.first_wrong_cell // "null"),
+    (if .wrong_cell == null then "null" else .wrong_cell |
+       if (.place | test("^ghost towards ")) and .place != "ghost towards " + (.direction | coords) then "direction \(.direction) is not the place \(.place)"
+       elif (.place | test("^ghost towards ") | not) and (.place | direction_of) != .direction then "direction \(.direction) is not the place \(.place)"
+       else "iteration \(.iteration): rank \(.rank), \(.place), local \(.local | plain), global \(.global | plain): expected \(.expected.value) (\(.expected.names)), actual \(.actual.value) (\(.actual.names))" end end),
+    (if .rule == null then "null" elif .rule.placed == "by rule" then
+       "; blocks placed by rule" + (if (.rule.rules | length) > 1 then "s " else " " end) + (.rule.rules | join(", ")) + " on " + .topology + " ("
+     else "; blocks placed " + .rule.placed end),
+    (.rule.misplaced // "null"), (.why // "null"), (.library_error // "null")] | @tsv' "$report")
 verdict_of() { echo "${verdicts["$1 $2"]:-}"; }
 # The summary table read once, "mode description" to its cell: the rows
 # that follow the last line of description names.
@@ -67,8 +97,20 @@ while IFS= read -r line; do
   mode=${c%% *} description=${c#* }
   got=${verdicts["$mode $description"]:-}
   [ "$got" = "$want" ] || fail "$c: the report says '$got', the run '$want'"
-  if [ "$want" = wrong ] && [ "${cells["$mode $description"]:-}" != "$detail" ]; then
-    fail "$c: the report's first wrong cell is not the run's"
+  if [ "$want" = wrong ]; then
+    [ "${cells["$mode $description"]:-}" = "$detail" ] || fail "$c: the report's first wrong cell is not the run's"
+    said=${fields["$mode $description"]:-} rule=${rules["$mode $description"]:-}
+    [ "$said" = "${detail%%; blocks placed *}" ] || fail "$c: the report's wrong cell says '$said', the run '${detail%%; blocks placed *}'"
+    [[ "$detail" == *"$rule"* ]] || fail "$c: the report's rule, '$rule', is not the run's"
+    lost=${misplaced["$mode $description"]:-}
+    [ "$lost" = null ] || [[ "$detail" == *"): $lost" || "$detail" == *"rule: $lost" ]] || fail "$c: the report's misplaced block, '$lost', is not the run's"
+  elif [ "$want" = "could not run" ]; then
+    why=${whys["$mode $description"]:-} error=${errors["$mode $description"]:-}
+    [ "$why" = "${detail#could not run: }" ] || fail "$c: the report's reason, '$why', is not the run's, '${detail#could not run: }'"
+    [ "$error" = null ] || [ "$error" = "$why" ] || fail "$c: the library's words, '$error', are not the reason, '$why'"
+  elif [ "$want" = "left out" ]; then
+    why=${whys["$mode $description"]:-}
+    [ "$why" = "${line#\# $c: }" ] || fail "$c: the report says it was left out because '$why', the run '${line#\# $c: }'"
   fi
   # The table's cell for the case.
   cell=${table["$mode $description"]:-}
@@ -78,6 +120,12 @@ done <"$output"
 [ "$named" -eq "$(field '.cases | length')" ] || fail "the run named $named cases, the report has $(field '.cases | length')"
 grep -qx "Failed tests: $(field .failed)" "$output" || fail "the report's $(field .failed) failed cases are not the summary's"
 [ "# verdict: $(field .verdict)" = "$(grep '^# verdict: ' "$output")" ] || fail "the verdict is not the run's"
+# What could not run is said with the first such case's reason.
+first_why=$(field '[.cases[] | select(.verdict == "could not run")][0].why // empty')
+if [ -n "$first_why" ]; then
+  [[ "$(field .verdict)" == *"could not run on this library: "*" ($first_why); grid "* ]] ||
+    fail "the verdict does not quote the first case that could not run ($first_why)"
+fi
 
 if [ "${1:-}" = --wrong ]; then
   [ "$(verdict_of "$2" "$3")" = wrong ] || fail "$2 $3 is not reported wrong"

@@ -1,0 +1,65 @@
+#include "interrupt.hpp"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+
+namespace a6 {
+
+namespace {
+
+constexpr std::size_t kText = 256;
+char program_[64] = "";
+bool speak_ = false;
+// Two texts, the one in use named by current_, so that a signal between
+// two calls of nowDoing never reads one half written.
+char doing_[2][kText] = {};
+volatile std::sig_atomic_t current_ = 0;
+
+void say(const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t n = write(STDERR_FILENO, text, left);
+        if (n <= 0) {
+            return;
+        }
+        text += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+void onSignal(int signal) {
+    if (speak_) {
+        say(program_);
+        say(signal == SIGINT ? ": interrupted (SIGINT)" : ": interrupted (SIGTERM)");
+        const char* doing = doing_[current_];
+        if (doing[0] != '\0') {
+            say(" while ");
+            say(doing);
+        }
+        say("\n");
+    }
+    _exit(128 + signal);
+}
+
+}  // namespace
+
+void endOnInterrupt(const char* program, bool speak) {
+    std::strncpy(program_, program, sizeof program_ - 1);
+    speak_ = speak;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+void nowDoing(const std::string& what) {
+    const int next = 1 - current_;
+    std::strncpy(doing_[next], what.c_str(), kText - 1);
+    doing_[next][kText - 1] = '\0';
+    current_ = next;
+}
+
+}  // namespace a6

@@ -1,0 +1,70 @@
+// Profiling-interface shim: a run cut short in MPI_Neighbor_alltoallw
+// (A6_CUT) or MPI_Ineighbor_alltoallw (A6_CUT_NB), at every call, as a
+// library that fails or ends the job there would:
+//   abort      MPI_Abort on rank A6_CUT_RANK (default 0) of the communicator
+//   segv, int, term   that rank raises SIGSEGV, SIGINT or SIGTERM
+//   error-other, error-arg   every rank returns MPI_ERR_OTHER (MPI_ERR_ARG)
+//              through the communicator's error handler, moving nothing
+// Every other call, and every other rank, goes to the library.
+#include <mpi.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Whether the call goes on to the library; code is what to return if not.
+bool cut(const char* variable, MPI_Comm comm, int& code) {
+    const char* how = std::getenv(variable);
+    if (how == nullptr || how[0] == '\0') {
+        return false;
+    }
+    int rank = 0;
+    PMPI_Comm_rank(comm, &rank);
+    const char* chosen = std::getenv("A6_CUT_RANK");
+    const bool mine = rank == (chosen != nullptr ? std::atoi(chosen) : 0);
+    if (std::strncmp(how, "error-", 6) == 0) {
+        code = std::strcmp(how, "error-arg") == 0 ? MPI_ERR_ARG : MPI_ERR_OTHER;
+        PMPI_Comm_call_errhandler(comm, code);
+        return true;
+    }
+    if (mine) {
+        if (std::strcmp(how, "abort") == 0) {
+            PMPI_Abort(comm, 3);
+        }
+        std::raise(std::strcmp(how, "segv") == 0  ? SIGSEGV
+                   : std::strcmp(how, "int") == 0 ? SIGINT
+                                                  : SIGTERM);
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int MPI_Neighbor_alltoallw(const void* sendbuf, const int sendcounts[],
+                                      const MPI_Aint sdispls[], const MPI_Datatype sendtypes[],
+                                      void* recvbuf, const int recvcounts[],
+                                      const MPI_Aint rdispls[], const MPI_Datatype recvtypes[],
+                                      MPI_Comm comm) {
+    int code = MPI_SUCCESS;
+    if (cut("A6_CUT", comm, code)) {
+        return code;
+    }
+    return PMPI_Neighbor_alltoallw(sendbuf, sendcounts, sdispls, sendtypes, recvbuf, recvcounts,
+                                   rdispls, recvtypes, comm);
+}
+
+extern "C" int MPI_Ineighbor_alltoallw(const void* sendbuf, const int sendcounts[],
+                                       const MPI_Aint sdispls[], const MPI_Datatype sendtypes[],
+                                       void* recvbuf, const int recvcounts[],
+                                       const MPI_Aint rdispls[], const MPI_Datatype recvtypes[],
+                                       MPI_Comm comm, MPI_Request* request) {
+    int code = MPI_SUCCESS;
+    if (cut("A6_CUT_NB", comm, code)) {
+        *request = MPI_REQUEST_NULL;
+        return code;
+    }
+    return PMPI_Ineighbor_alltoallw(sendbuf, sendcounts, sdispls, sendtypes, recvbuf, recvcounts,
+                                    rdispls, recvtypes, comm, request);
+}
