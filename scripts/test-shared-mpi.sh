@@ -5,12 +5,10 @@
 # whole test suite on it (preset mpich-snapshot), each halo case judged by
 # that version's own lines of tests/halo/known_faults.txt; but the tests of
 # how the suite's judge takes a hung job (the same on every library, and
-# two minutes of waiting on two cores), which the Debian presets run, and the
-# 3-D direct grids (one host and across hosts): there the snapshot, whose
-# receive list is reversed, can end the job with a fatal "Other MPI error"
-# from the schedule of MPI_Neighbor_alltoallw on the graph of 26 before any
-# verdict, on two cores one run in three (docs/library-faults.md).
-# Without
+# two minutes of waiting on two cores), which the Debian presets run. (On
+# 2x1x3 directly its MPI_Neighbor_alltoallw on the graph of 26 fails with
+# "Other MPI error": a case that could not run, a line of the fault table,
+# docs/library-faults.md.) Without
 # ../shared/mpi (or A6_SHARED_MPI naming another folder) there is nothing
 # to test: it says so and exits 0.
 # usage: scripts/test-shared-mpi.sh
@@ -34,5 +32,5 @@ scripts/deps.sh
 cmake --preset mpich-snapshot >/dev/null
 cmake --build --preset mpich-snapshot -j "$(nproc)"
 ctest --preset mpich-snapshot -j "$(nproc)" \
-  -E 'job_hangs|finalize_hang|^link\.cut$|^(hosts\.)?halo\.[0-9]+x[0-9]+x[0-9]+\..*direct'
+  -E 'job_hangs|finalize_hang|^link\.cut$'
 

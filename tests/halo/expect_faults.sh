@@ -5,8 +5,11 @@
 # rule covers the grids where the output says that rule is wrong, and each
 # case it covers must name that rule; a new failure fails the check with its
 # line; a known fault that now passes fails it too, with "the library is
-# fixed: update the table". A library version the table has no line for is
-# said to be so, with what was observed and the lines to add.
+# fixed: update the table". A fault of kind library-error is a call that
+# fails there now and then: a case it covers may be reported "could not
+# run", and is otherwise judged by the other lines. A library version the
+# table has no line for is said to be so, with what was observed and the
+# lines to add.
 # usage: expect_faults.sh TABLE KIND OUTDIR GRID PERIODIC [WHERE]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh),
 #   or KIND is file and OUTDIR that output; GRID is PxQ or PxQxR, PERIODIC P,Q or P,Q,R as
@@ -28,6 +31,8 @@ esac
 # package: ...", "5.1.0a1" of "MPICH Version: 5.1.0a1".
 version=$(sed -nE 's/^([^0-9]*[^A-Za-z0-9.])?v?([0-9]+\.[0-9]+(\.[0-9]+)?[a-z0-9]*).*/\2/p' <<<"$library")
 ranks=$((${grid//x/*}))  # PxQ or PxQxR
+scheme=$(sed -n 's/^# a6_halo_exchange: .*, scheme \([a-z]*\), .*/\1/p' "$output")
+scheme=${scheme:-phases}
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -40,6 +45,7 @@ applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds her
         fail "the output says nothing of rule ${1#rule:} on $2 ($table)"
       return 1 ;;
     one-process) [ "$ranks" -eq 1 ] ;;
+    grid:*) [ "$1" = "grid:$grid:$periodic:$scheme" ] ;;
     tcp-hosts) [ "$where" = tcp-hosts ] ;;
     *) fail "unknown condition $1 in $table"; return 1 ;;
   esac
@@ -47,7 +53,7 @@ applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds her
 
 # The modes this library gets wrong here, the table line of each, and the
 # rule each must name.
-declare -A expected=() rule_of=()
+declare -A expected=() rule_of=() may_fail=()
 listed=0  # whether the table has any line for this library and version
 while read -r lib ver modes topology condition kind note; do
   case "$lib" in '#'* | '') continue ;; esac
@@ -55,6 +61,10 @@ while read -r lib ver modes topology condition kind note; do
   { [ "$ver" = any ] || [ "$ver" = "$version" ]; } || continue
   listed=1
   applies "$condition" "$topology" || continue
+  if [ "$kind" = library-error ]; then
+    for mode in ${modes//,/ }; do may_fail[$mode]="$lib $ver $topology $condition $kind"; done
+    continue
+  fi
   for mode in ${modes//,/ }; do
     expected[$mode]="$lib $ver $topology $condition $kind"
     case "$condition" in rule:*) rule_of[$mode]=${condition#rule:} ;; esac
@@ -92,7 +102,9 @@ while IFS= read -r line; do
     *) shown=${named%%,*}; shown=${shown:-the standard rule} ;;
   esac
   observed["$shown${named_on:+ $named_on}"]="${observed["$shown${named_on:+ $named_on}"]:-} $mode"
-  if [ -z "${expected[$mode]:-}" ]; then
+  if [ "$shown" = "could not run" ] && [ -n "${may_fail[$mode]:-}" ]; then
+    echo "known library fault (${may_fail[$mode]}): $line"
+  elif [ -z "${expected[$mode]:-}" ]; then
     fail "a new failure on grid $grid periodic $periodic: $line"
   elif [ -n "${rule_of[$mode]:-}" ] && [[ ", $named," != *", ${rule_of[$mode]},"* ]]; then
     fail "a known fault ($table: ${expected[$mode]}) fails by $shown instead on grid $grid periodic $periodic: $line"

@@ -9,7 +9,9 @@
 # fails; a run cut short (no verdict line) fails whatever it showed; so
 # does a run that reports no case, and one whose output says nothing of a
 # rule the table keys a fault by; a configuration fault (one process, hosts
-# joined by TCP) that passes is "the library is fixed" as a rule's is.
+# joined by TCP) that passes is "the library is fixed" as a rule's is; a
+# call known to fail on a grid excuses "could not run" there alone, and
+# nothing else.
 # usage: judge_test.sh SCRATCH_DIR
 set -u
 here=$(dirname "$0")
@@ -21,6 +23,8 @@ mpich   4.0.2   neighbor,ineighbor cart rule:list-order wrong-halo made up
 openmpi 4.1.4   put-fence          -    one-process     configuration made up
 openmpi 4.1.4   put-pscw           -    tcp-hosts       configuration made up
 mpich   4.0.2   graph              graph rule:swapped  wrong-halo    made up
+mpich   4.0.2   igraph             graph grid:2x2:1,1:phases library-error made up
+mpich   4.0.2   graph-init         graph grid:2x2:1,1:direct library-error made up
 TABLE
 
 # output LIBRARY LISTORDER VERDICTS...: an output with these cases, each
@@ -90,6 +94,10 @@ judge other_condition 1 "a new failure on grid 2x2" -- "Open MPI v4.1.4, package
 judge graph_known 0 "2 failed as the table of known faults expects" -- "$mpich" wrong neighbor=list-order graph=swapped@graph
 judge graph_new_version 1 "  mpich 4.0.3 graph graph rule:swapped wrong-halo not reported upstream" \
   -- "MPICH Version:      4.0.3" wrong graph=swapped@graph
+judge call_fails 0 "known library fault (mpich 4.0.2 graph grid:2x2:1,1:phases library-error)" \
+  -- "$mpich" wrong igraph=norun igraph=pass
+judge call_fails_elsewhere 1 "a new failure on grid 2x2" -- "$mpich" wrong graph-init=norun
+judge call_fails_wrong 1 "a new failure on grid 2x2" -- "$mpich" wrong igraph=reversed@graph
 CUT_SHORT=1 judge cut_short 1 "the run ended before its verdict line" -- "$mpich" wrong sendrecv=pass
 judge no_case 1 "no case reported in" -- "$mpich" wrong
 openmpi="Open MPI v4.1.4, package: made up"

@@ -136,3 +136,43 @@ TEST(Report, EscapesTheLibrarysWords) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wrong rule of each topology's cases, once each, in the verdict; the
+// standard's and no rule say nothing there; the first could-not-run reason
+// is quoted, not a later one.
+TEST(VerdictRules, NamesTheRulePerTopologyAndTheFirstReason) {
+    halo::Summary s = summaryOf({"", {"neighbor", "ineighbor", "graph", "sendrecv", "put-fence",
+                                      "put-pscw"},
+                                 {"vector"},
+                                 {{"neighbor vector", W},
+                                  {"ineighbor vector", W},
+                                  {"graph vector", W},
+                                  {"sendrecv vector", W},
+                                  {"put-fence vector", N},
+                                  {"put-pscw vector", N}},
+                                 ""});
+    auto fits = [](halo::Rule rule) {
+        for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
+            if (halo::kRules[r].rule == rule) {
+                return 1U << r;
+            }
+        }
+        return 0U;
+    };
+    s.cases[0].facts.followed = fits(halo::Rule::kListOrder);
+    s.cases[1].facts.followed = fits(halo::Rule::kListOrder);
+    s.cases[2].facts = {"", true, fits(halo::Rule::kReversed), halo::Topology::kGraph, ""};
+    s.cases[3].facts.followed = fits(halo::Rule::kSwapped);  // the standard's: a fault within
+    s.cases[5].detail = "a later reason";
+    EXPECT_EQ(halo::verdictLine(s),
+              "wrong on this library: neighbor with vector, ineighbor with vector, graph with "
+              "vector and sendrecv with vector: they place blocks by rule list-order on the "
+              "Cartesian grid; the standard swaps each pair; and by rule reversed on the graph; "
+              "the standard matches the edges in list order; could not run on this library: "
+              "put-fence with vector and put-pscw with vector (no window); grid 2x2 periodic "
+              "1,1; see docs/library-faults.md");
+}
+
+}  // namespace
