@@ -3,7 +3,8 @@
 # job, a crash or a signal) must leave what it had found: the previous
 # report as it was, REPORT.part a report of the cases before ("complete":
 # false, "running": the case under way), each with the verdict its line in
-# rank 0's output gave, and that output's last line naming the case.
+# rank 0's output gave, and that output's last line of a case naming it
+# (the check harness's summary may follow, as the library ends the job).
 # usage: check_cut_short.sh --before REPORT   (writes the previous report)
 #        check_cut_short.sh REPORT KIND OUTDIR CASE
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
@@ -19,7 +20,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 [ -f "$output" ] || { echo "FAIL: no output at $output"; exit 1; }
 [ "$(cat "$report" 2>/dev/null)" = "$old" ] || fail "the previous report was not left as it was: $(head -c 200 "$report" 2>&1)"
-last=$(tail -n 1 "$output")
+last=$(grep -E '^(# case |Test successful! |Error in test: |# .*: left out, see --list$)' "$output" | tail -n 1)
 [[ "$last" == "# case "*" of "*": $case" ]] || fail "rank 0's last line does not name the case under way, $case: '$last'"
 part=$report.part
 jq -e . "$part" >/dev/null 2>&1 || { echo "FAIL: $part is not JSON (or missing)"; exit 1; }
