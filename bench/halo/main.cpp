@@ -117,11 +117,12 @@ int run(const Options& opt, int rank, int size) {
                 if (rank != 0) {
                     continue;
                 }
+                printAnswer(std::cout, results);
                 for (const BlockResult& r : results) {
                     printBlock(std::cout, r);
-                    if (csv) {
-                        printCsvRows(csv, k, opt.repetitions, r, byPhasesOf(results, r));
-                    }
+                }
+                if (csv) {
+                    printCsvRows(csv, k, opt.repetitions, results);
                 }
                 // The direct scheme's figures against by phases, when both ran.
                 for (const BlockResult& r : results) {

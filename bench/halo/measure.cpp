@@ -206,8 +206,13 @@ std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
     for (const std::string& scheme : opt.schemes) {
         layouts.push_back(layoutOf(opt, block, scheme));
         const halo::Layout& layout = layouts.back();
+        long sent[2] = {sentBytes(layout, grid, rankIn(cart)), 0};
+        sent[1] = -sent[0];
+        MPI_Allreduce(MPI_IN_PLACE, sent, 2, MPI_LONG, MPI_MAX, cart);
         results.push_back({block,
                            layout.scheme,
+                           sent[0],
+                           -sent[1],
                            haloBytes(layout),
                            phaseNames(layout),
                            opt.ghost,

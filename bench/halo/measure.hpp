@@ -51,7 +51,9 @@ struct CaseResult {
 struct BlockResult {
     Block block;
     const halo::Scheme* scheme;
-    long haloBytes;  // sent by one rank in one step
+    long haloBytes;  // the most one rank sends in one step (none beyond a non-periodic edge)
+    long fewestBytes;  // the least one rank sends
+    long wholeHalo;    // the bytes of every region of the scheme, as on a periodic grid
     // What each phase moves, as the table heads its figure: by phases the
     // columns, the rows (and the planes); none for the direct scheme's one.
     std::vector<std::string> phaseNames;

@@ -55,6 +55,16 @@ long haloBytes(const halo::Layout& layout) {
     return 8L * cells;
 }
 
+long sentBytes(const halo::Layout& layout, const halo::Grid& grid, int rank) {
+    long cells = 0;
+    for (int k = 0; k < layout.order().directionCount; ++k) {
+        if (grid.neighbour(rank, k) != halo::kNoNeighbour) {
+            cells += halo::size(halo::sendRegion(layout, k));
+        }
+    }
+    return 8L * cells;
+}
+
 int iterationsFor(const Options& opt, const halo::Layout& layout) {
     if (opt.iterations > 0) {
         return opt.iterations;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "halo/grid.hpp"
 #include "halo/layout.hpp"
 
 namespace halobench {
@@ -47,6 +48,9 @@ halo::Layout layoutOf(const Options& opt, const Block& b, const std::string& sch
 // moves (in 2-D by phases, two ghost columns over the interior rows and two
 // ghost rows over the whole width).
 long haloBytes(const halo::Layout& layout);
+// The bytes rank sends in one step on grid: the regions of haloBytes that
+// go to a neighbour, none beyond a non-periodic edge.
+long sentBytes(const halo::Layout& layout, const halo::Grid& grid, int rank);
 
 struct Parsed {
     Options options;

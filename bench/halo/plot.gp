@@ -1,8 +1,10 @@
 # halo_bench's CSV as one heat map per block (and scheme: 8x8x8/direct is
 # the block by the direct scheme), from its first run: a row per
 # mode, a column per description, each cell's colour and number its step
-# over the fastest correct case of that block (1.00 is the fastest; the
-# darker, the slower); a case the check found wrong is a grey cell marked
+# over the fastest correct case of that block in any scheme, so that the
+# panels of one block share one scale (1.00 is the block's fastest, in
+# whichever panel it stands; the darker, the slower; the title names it and
+# the panel's own best); a case the check found wrong is a grey cell marked
 # WRONG, one that was not run (the library lacks it, or the pair is left
 # out) a grey cell marked not-run. A run whose ranks shared CPUs says so in
 # the title.
@@ -21,7 +23,7 @@ drawn = (runs > 1) ? sprintf(', run 1 of %s', runs) : ''
 panels = words(blocks)
 set terminal pngcairo size 1000,(400 * panels + 80) font ',10'
 set output png
-set multiplot layout panels,1 title sprintf("One halo exchange step, each case against the fastest correct one %s%s%s", \
+set multiplot layout panels,1 title sprintf("One halo exchange step, each case against its block's fastest correct case, by either scheme %s%s%s", \
     name, drawn, warning eq '' ? '' : "\nWARNING: ".warning)
 set palette defined (1 '#fff7bc', 1.5 '#fe9929', 3 '#993404')
 set cbrange [1:3]

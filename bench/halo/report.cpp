@@ -172,6 +172,59 @@ void printClosest(std::ostream& out, const BlockResult& b) {
         << "x its mode's contiguous lower bound\n";
 }
 
+// A case of a block in one of its schemes.
+struct Pick {
+    const BlockResult* in = nullptr;
+    const CaseResult* c = nullptr;
+};
+
+// What one block's figures answer over its schemes: the fastest case the
+// check found right (the smallest median step; neither a lower bound nor
+// the copies without MPI is an exchange) and the case closest to its mode's lower bound (the smallest
+// median x/limit, as closest() per scheme).
+struct Answer {
+    Pick fastest;
+    Pick closest;
+};
+
+double stepOf(const CaseResult& c) {
+    return bench::summarise(c.samples.step, kNoisyStep).median;
+}
+
+// results: one run's, of this block and maybe others.
+Answer answerOf(const std::vector<BlockResult>& results, const Block& block) {
+    Answer a;
+    double fastest = INFINITY;
+    double nearest = INFINITY;
+    for (const BlockResult& b : results) {
+        if (blockText(b.block) != blockText(block)) {
+            continue;
+        }
+        for (const CaseResult& c : b.cases) {
+            if (!c.timed() || c.reference()) {
+                continue;
+            }
+            if (stepOf(c) < fastest) {
+                fastest = stepOf(c);
+                a.fastest = {&b, &c};
+            }
+            const std::optional<Figure> r = ratio(b, c, kLimit);
+            if (r && r->median < nearest) {
+                nearest = r->median;
+                a.closest = {&b, &c};
+            }
+        }
+    }
+    return a;
+}
+
+// "sendrecv struct phases, 7.72 us, x/limit 3.92"
+std::string text(const Pick& p) {
+    const std::optional<Figure> r = ratio(*p.in, *p.c, kLimit);
+    return p.c->name() + " " + p.in->scheme->name + ", " + fixed(stepOf(*p.c), 2) +
+           " us, x/limit " + (r ? fixed(r->median, 2) : std::string("-"));
+}
+
 void printVerdicts(std::ostream& out, const std::vector<Group>& groups, const char* what) {
     out << "# fastest " << what << ":";
     for (std::size_t k = 0; k < groups.size(); ++k) {
@@ -332,6 +385,34 @@ void printAgreedSchemes(std::ostream& out, const std::vector<std::vector<BlockRe
 }
 
 
+// Over the runs, the block's fastest correct case, if every run names the
+// same one in the same scheme.
+void printAgreedFastest(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs,
+                        const Block& block) {
+    std::string named;
+    std::string each;
+    double low = INFINITY;
+    double high = 0;
+    bool same = true;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const Pick p = answerOf(runs[r], block).fastest;
+        const std::string name =
+            p.c != nullptr ? p.c->name() + " " + p.in->scheme->name : std::string("none");
+        same = same && (r == 0 || name == named);
+        named = r == 0 ? name : named;
+        each += (r == 0 ? "" : ", ") + name + (p.c != nullptr ? " " + fixed(stepOf(*p.c), 2) + " us" : "");
+        if (p.c != nullptr) {
+            low = std::min(low, stepOf(*p.c));
+            high = std::max(high, stepOf(*p.c));
+        }
+    }
+    out << "#   agreed fastest correct: "
+        << (same && named != "none"
+                ? named + ", " + fixed(low, 2) + " to " + fixed(high, 2) + " us"
+                : "differs (" + each + ")")
+        << "\n";
+}
+
 }  // namespace
 
 std::string caseList() {
@@ -432,8 +513,15 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
 
 void printBlock(std::ostream& out, const BlockResult& b) {
     out << "# block " << blockText(b.block) << ", ghost " << b.ghost << schemeOf(b) << ": "
-        << b.haloBytes
-        << " bytes of halo per rank and step, " << b.iterations
+        << b.haloBytes << " bytes of halo per rank and step"
+        << (b.haloBytes == b.wholeHalo && b.fewestBytes == b.wholeHalo
+                ? std::string()
+                : (b.fewestBytes < b.haloBytes
+                       ? " at most (" + std::to_string(b.fewestBytes) + " the least: "
+                       : std::string(" (")) +
+                      "none beyond a non-periodic edge; the whole halo is " +
+                      std::to_string(b.wholeHalo) + ")")
+        << ", " << b.iterations
         << " timed steps per repetition after " << b.warmup << " untimed\n"
         << "#" << padded("mode", kNameWidth - 1) << padded("description", kNameWidth + 1)
         << padded("step", kFigureWidth + 1) << padded("spread", 8);
@@ -524,6 +612,16 @@ void printBlock(std::ostream& out, const BlockResult& b) {
     out.flush();
 }
 
+void printAnswer(std::ostream& out, const std::vector<BlockResult>& results) {
+    const Answer a = answerOf(results, results.front().block);
+    out << "# answer for block " << blockText(results.front().block) << ": fastest correct: "
+        << (a.fastest.c != nullptr ? text(a.fastest) : "none, no case passed the check")
+        << "; closest to its limit: "
+        << (a.closest.c != nullptr ? text(a.closest) : "none, no case with its lower bound timed")
+        << "\n";
+    out.flush();
+}
+
 const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const BlockResult& b) {
     if (b.scheme == &halo::kByPhases) {
         return nullptr;
@@ -583,13 +681,13 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
 void printCsvHeader(std::ostream& csv) {
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
            "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,iterations,"
-           "repetitions,planes,planes_us,scheme,vs_phases,staged_vs_copy\n";
+           "repetitions,planes,planes_us,scheme,vs_phases,staged_vs_copy,answer\n";
 }
 
+namespace {
+
 void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b,
-                  const BlockResult* byPhases) {
-    // Every figure as the table rounds it, and a program reads it back.
-    csv << std::setprecision(17);
+                  const BlockResult* byPhases, const Answer& answer) {
     int index = 0;
     for (const CaseResult& c : b.cases) {
         csv << run << "," << b.block.rows << "," << b.block.cols << "," << b.ghost << ","
@@ -629,7 +727,22 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
         if (const std::optional<Figure> r = stagedOverCopy(b, c)) {
             csv << r->median;
         }
-        csv << "\n";
+        const bool fastest = answer.fastest.c == &c;
+        const bool closest = answer.closest.c == &c;
+        csv << "," << (fastest ? "fastest" : "") << (fastest && closest ? "+" : "")
+            << (closest ? "closest" : "") << "\n";
+    }
+}
+
+}  // namespace
+
+void printCsvRows(std::ostream& csv, int run, int repetitions,
+                  const std::vector<BlockResult>& results) {
+    // Every figure as the table rounds it, and a program reads it back.
+    csv << std::setprecision(17);
+    const Answer answer = answerOf(results, results.front().block);
+    for (const BlockResult& b : results) {
+        printCsvRows(csv, run, repetitions, b, byPhasesOf(results, b), answer);
     }
     csv.flush();
 }
@@ -686,6 +799,11 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
                     ? named + ", " + fixed(low, 2) + " to " + fixed(high, 2) + "x"
                     : "differs (" + each + ")")
             << "\n";
+        // The block's fastest correct case over its schemes, said once, under
+        // its first scheme.
+        if (k == 0 || blockText(runs[0][k - 1].block) != blockText(first.block)) {
+            printAgreedFastest(out, runs, first.block);
+        }
         for (bool byMode : {true, false}) {
             out << "#   agreed fastest " << (byMode ? "description per mode" : "mode per description")
                 << ":";

@@ -37,6 +37,12 @@ std::string gridText(const halo::Grid& grid);
 std::string caseList();
 
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
+// One block's answer over its schemes (results: the block's, one per
+// scheme), before its tables: "# answer for block B: fastest correct: MODE
+// DESCRIPTION SCHEME, T us, x/limit R; closest to its limit: ..." (the
+// fastest case the check found right, and the one with the smallest
+// x/limit).
+void printAnswer(std::ostream& out, const std::vector<BlockResult>& results);
 void printBlock(std::ostream& out, const BlockResult& block);
 // For a direct result, the same block by phases among results (one run's),
 // else nullptr.
@@ -47,10 +53,13 @@ const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const Blo
 void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResult& phases);
 
 void printCsvHeader(std::ostream& csv);
-// byPhases: for a direct result, the same block by phases in the same run
-// (its vs_phases column), else nullptr.
-void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b,
-                  const BlockResult* byPhases);
+// The rows of one block in every scheme it was timed in (results: one
+// run's, one per scheme): a direct case's vs_phases against the same case
+// by phases, and the answer column naming the block's fastest correct case
+// ("fastest") and the one closest to its limit ("closest"; "fastest+closest"
+// when one case is both), as printAnswer does.
+void printCsvRows(std::ostream& csv, int run, int repetitions,
+                  const std::vector<BlockResult>& results);
 
 // Per block, each case's median step over the runs, smallest to largest and
 // how far it moved, and the verdicts every run agreed on.

@@ -175,6 +175,108 @@ problems=$(awk -F, -v closest="$closest" '
   }' "$csv")
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
+# Each block's answer, over its schemes, is the CSV's own: the fastest
+# correct case the smallest step of the cases the check passed (not a lower
+# bound, nor the copies without MPI), the closest to its limit the smallest
+# x/limit, each with its scheme, step and x/limit as printed; and the CSV's
+# answer column marks those two rows and no other.
+answers=$(awk 'BEGIN { run = 1 }
+               /^# run [0-9]+ of / { run = $3 }
+               /^# answer for block / { block = $5; sub(/:$/, "", block); sub(/^# answer for block [^ ]+ /, ""); print run ":" block "|" $0 }' "$output")
+problems=$(awk -F, -v answers="$answers" '
+  function named(k) { return k == "" ? "none" : mode[k] " " desc[k] " " scheme[k] ", " sprintf("%.2f", step[k]) " us, x/limit " (limit[k] == "" ? "-" : sprintf("%.2f", limit[k])) }
+  NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; if (!("answer" in col)) print "the CSV has no answer column"; next }
+  {
+    key = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3; blocks[key] = 1
+    mark = $col["answer"]
+    if (mark != "" && mark != "fastest" && mark != "closest" && mark != "fastest+closest") print key " " $7 " " $8 ": answer \"" mark "\""
+    if (mark ~ /fastest/) marked_fastest[key] = marked_fastest[key] " " NR
+    if (mark ~ /closest/) marked_closest[key] = marked_closest[key] " " NR
+    if ($9 != "timed" || $8 == "contiguous" || $7 == "copy-only") next
+    mode[NR] = $7; desc[NR] = $8; scheme[NR] = $24; step[NR] = $10; limit[NR] = $18
+    if (!(key in fastest) || $10 + 0 < step[fastest[key]] + 0) fastest[key] = NR
+    if ($18 != "" && (!(key in closest) || $18 + 0 < limit[closest[key]] + 0)) closest[key] = NR
+  }
+  END {
+    n = split(answers, lines, "\n")
+    for (i = 1; i <= n; i++) {
+      split(lines[i], f, "|"); key = f[1]; said[key] = 1
+      want = "fastest correct: " (key in fastest ? named(fastest[key]) : "none, no case passed the check") \
+             "; closest to its limit: " (key in closest ? named(closest[key]) : "none, no case with its lower bound timed")
+      if (f[2] != want) print key ": the answer \"" f[2] "\", the CSV'"'"'s \"" want "\""
+    }
+    for (key in blocks) {
+      if (!(key in said)) print key ": no answer line"
+      if (marked_fastest[key] != (key in fastest ? " " fastest[key] : "")) print key ": the answer column marks fastest on CSV lines" marked_fastest[key] ", the smallest step is on line " fastest[key]
+      if (marked_closest[key] != (key in closest ? " " closest[key] : "")) print key ": the answer column marks closest on CSV lines" marked_closest[key] ", the smallest x/limit is on line " closest[key]
+    }
+  }' "$csv")
+[ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+
+# The bytes of halo each block's heading states (and the CSV's halo_bytes)
+# are those its ranks send, worked out here from the grid, its periodicity,
+# the block and the scheme alone: directly a message to every neighbour
+# (faces, edges, corners), each the interior's extent in the dimensions it
+# does not cross; by phases a face per neighbour across each dimension,
+# spanning the ghosts of the dimensions after it (their phases come first);
+# no message beyond an edge that does not wrap. The heading gives the most
+# any rank sends, the least where they differ, and the whole halo where
+# that is not what is sent.
+headings=$(grep '^# block [0-9x]*, ghost [0-9]*[,:]' "$output")
+periodic=$(sed -n 's/^# halo_bench: grid [0-9x]*, periodic \([0-9,]*\),.*/\1/p' "$output")
+problems=$(awk -F, -v headings="$headings" -v grid="$grid" -v periodic="$periodic" '
+  # Cells rank r sends (r < 0: as if every edge wrapped).
+  function sent(r, scheme,   d, k, total, cells, off, far, last, ok, c, q) {
+    q = r
+    for (d = n; d >= 1; d--) { c[d] = q % dims[d]; q = int(q / dims[d]) }
+    total = 0
+    for (k = 0; k < 3 ^ n; k++) {
+      q = k; far = 0
+      for (d = n; d >= 1; d--) { off[d] = q % 3 - 1; q = int(q / 3); if (off[d] != 0) { far++; last = d } }
+      if (far == 0 || (scheme == "phases" && far > 1)) continue
+      ok = 1; cells = 1
+      for (d = 1; d <= n; d++) {
+        if (off[d] != 0) {
+          if (r >= 0 && !wrap[d] && (c[d] + off[d] < 0 || c[d] + off[d] >= dims[d])) ok = 0
+          cells *= g
+        } else cells *= ext[d] + (scheme == "phases" && d > last ? 2 * g : 0)
+      }
+      if (ok) total += cells
+    }
+    return 8 * total
+  }
+  NR == 1 { next }
+  { csvbytes[($22 > 0 ? $22 "x" : "") $2 "x" $3 " " $24, $5] = 1 }
+  END {
+    n = split(grid, dims, "x"); split(periodic, wrap, ","); ranks = 1
+    for (d = 1; d <= n; d++) ranks *= dims[d]
+    m = split(headings, lines, "\n")
+    if (m == 0) print "no block heading in the output"
+    for (i = 1; i <= m; i++) {
+      split(lines[i], f, " "); block = f[3]; sub(/,$/, "", block); g = f[5]; sub(/[,:]$/, "", g)
+      scheme = lines[i] ~ /, scheme direct: / ? "direct" : "phases"
+      split(block, ext, "x")
+      most = -1; least = -1
+      for (r = 0; r < ranks; r++) {
+        b = sent(r, scheme)
+        if (most < 0 || b > most) most = b
+        if (least < 0 || b < least) least = b
+      }
+      whole = sent(-1, scheme)
+      want = most " bytes of halo per rank and step" \
+             (most == whole && least == whole ? "" : \
+              (least < most ? " at most (" least " the least: " : " (") "none beyond a non-periodic edge; the whole halo is " whole ")") ", "
+      got = substr(lines[i], index(lines[i], ": ") + 2)
+      if (substr(got, 1, length(want)) != want) print block " " scheme ": the heading says \"" got "\", the ranks send \"" want "\""
+      key = block " " scheme
+      for (kb in csvbytes) {
+        split(kb, parts, SUBSEP)
+        if (parts[1] == key && parts[2] != most) print key ": the CSV says " parts[2] " bytes of halo, the ranks send at most " most
+      }
+    }
+  }' "$csv")
+[ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+
 # Each block's line of graph against Cartesian counts, per graph mode, the
 # descriptions (the lower bound apart) that have a /cart ratio in the CSV,
 # and its three counts add up to it.

@@ -4,7 +4,9 @@
 # (bench/halo/limit.gp). Each must draw without a word from gnuplot on
 # standard error (an error, or a warning such as a line with no point) and
 # write a PNG image of one panel per block and scheme, or per mode with a
-# lower bound, as the CSV has them.
+# lower bound, as the CSV has them. The heat map's panels of one block
+# share one scale: each cell is the case's step over the fastest correct
+# case of the block in either scheme, the CSV's figures.
 # usage: check_plots.sh CSV OUTDIR
 set -u
 csv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") out=$2
@@ -26,9 +28,36 @@ for plot in plot:$blocks limit:$modes; do
   height=$(od -An -j 20 -N 4 -tu1 "$png" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
   case "$name" in
     plot) want=$((400 * panels + 80)) ;;
-    limit) columns=$((panels < 3 ? panels : 3)); want=$((320 * ((panels + columns - 1) / columns) + 80)) ;;
+    limit) columns=$((panels < 3 ? panels : 3)); want=$((320 * ((panels + columns - 1) / columns) + 120)) ;;
   esac
   [ "$height" -eq "$want" ] || fail "$name.gp drew an image $height pixels high, not $want for $panels panels"
 done
+# Each panel's cells against the CSV: the block's fastest correct case over
+# both schemes (not a lower bound, nor the copies without MPI) is 1.
+for panel in $(awk -F, '$1 == 1 && !seen[b = ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")]++ { print b }' "$csv"); do
+  cells() { awk -F, -v block="$panel" -v what="$1" -f "$here/plot_cells.awk" "$csv"; }
+  problems=$(awk -F, -v panel="$panel" -v cells="$(cells cells)" -v xtics="$(cells xtics)" -v ytics="$(cells ytics)" '
+    function names(tics, into,   n, k, parts, f) {
+      gsub(/^\(|\)$/, "", tics); n = split(tics, parts, ", ")
+      for (k = 1; k <= n; k++) { split(parts[k], f, " "); gsub(/"/, "", f[1]); into[f[2]] = f[1] }
+    }
+    BEGIN { base = panel; sub(/\/direct$/, "", base); scheme = panel ~ /\/direct$/ ? "direct" : "phases" }
+    $1 == 1 && ($22 > 0 ? $22 "x" : "") $2 "x" $3 == base {
+      if ($9 == "timed" && $8 != "contiguous" && $7 != "copy-only" && (least == "" || $10 + 0 < least)) least = $10 + 0
+      if ($24 == scheme) step[$7 " " $8] = $9 == "timed" ? $10 : ""
+    }
+    END {
+      names(xtics, xname); names(ytics, yname)
+      n = split(cells, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        split(lines[i], f, " "); key = yname[f[2]] " " xname[f[1]]
+        if (!(key in step)) { print panel ": a cell for " key ", which the CSV has not"; continue }
+        want = step[key] == "" ? 0 : sprintf("%.3f", step[key] / least)
+        if (f[3] != want) print panel " " key ": cell " f[3] ", the CSV'"'"'s step over the block'"'"'s fastest " want
+      }
+      if (n == 0) print panel ": no cell"
+    }' "$csv")
+  [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+done
 [ "$failures" -eq 0 ] || exit 1
-echo "both plots drawn: $blocks panels of blocks and schemes, $modes of modes"
+echo "both plots drawn: $blocks panels of blocks and schemes, $modes of modes, each block's panels on its fastest case's scale"

@@ -1,0 +1,36 @@
+# What the limit plot (limit.gp) leaves out, from halo_bench's CSV, for its
+# title: awk -F, -f plot_left_out.awk CSV
+# Per mode and scheme of run 1 without a point (no timed case with an
+# x/limit), why: "wrong" (the check found every description it ran wrong),
+# "no lower bound" (timed, but the mode has no contiguous reference: the
+# one-sided modes) or "not run" (the library lacks it, or the pair is left
+# out). A mode named alone is left out in every scheme of the CSV for that
+# reason, else MODE/SCHEME. One line per reason, "wrong: a, b/direct".
+$1 == 1 && $7 != "copy-only" {
+  key = $7 SUBSEP $24
+  if (!(key in seen)) { seen[key] = 1; order[++n] = key }
+  if (!($7 in modeSeen)) { modeSeen[$7] = 1; modes[++m] = $7 }
+  if ($9 == "timed" && $8 != "contiguous") { timed[key] = 1; if ($18 != "") drawn[key] = 1 }
+  if ($9 == "wrong") wrong[key] = 1
+}
+function why(key) {
+  return key in drawn ? "" : key in timed ? "no lower bound" : key in wrong ? "wrong" : "not run"
+}
+END {
+  reasons[1] = "wrong"; reasons[2] = "no lower bound"; reasons[3] = "not run"
+  for (r = 1; r <= 3; r++) {
+    line = ""
+    for (i = 1; i <= m; i++) {
+      mode = modes[i]; all = 1; some = ""
+      for (k = 1; k <= n; k++) {
+        split(order[k], f, SUBSEP)
+        if (f[1] != mode) continue
+        if (why(order[k]) == reasons[r]) some = some (some == "" ? "" : ", ") mode "/" f[2]
+        else all = 0
+      }
+      if (some == "") continue
+      line = line (line == "" ? "" : ", ") (all ? mode : some)
+    }
+    if (line != "") printf "%s%s: %s", (printed++ ? "\n" : ""), reasons[r], line
+  }
+}
