@@ -12,14 +12,15 @@
 #include <vector>
 
 #include "common/mpi_library.hpp"
+#include "interrupt.hpp"
 #include "memory_guard.hpp"
 #include "options.hpp"
 #include "pingpong.hpp"
 #include "placement.hpp"
 #include "report.hpp"
-#include "rank_zero_file.hpp"
 #include "session.hpp"
 #include "sweep.hpp"
+#include "whole_file.hpp"
 
 namespace {
 
@@ -53,7 +54,7 @@ std::string slurp(const char* path) {
 }
 
 // Every run of every shape; rank 0 prints each row as it is measured.
-void measureAll(const Options& opt, int rank, bool sharedCore, std::ofstream& csv,
+void measureAll(const Options& opt, int rank, bool sharedCore, std::ostream* csv,
                 std::vector<std::vector<ShapeResult>>& runs, int& serial) {
     for (int k = 1; k <= opt.runs; ++k) {
         if (rank == 0 && opt.runs > 1) {
@@ -61,11 +62,15 @@ void measureAll(const Options& opt, int rank, bool sharedCore, std::ofstream& cs
         }
         runs.emplace_back();
         for (const Shape& s : opt.shapes) {
+            nowDoing("measuring " + std::to_string(s.rows) + "x" + std::to_string(s.cols) +
+                     (opt.runs > 1 ? " in run " + std::to_string(k) + " of " +
+                                         std::to_string(opt.runs)
+                                   : std::string()));
             runs.back().push_back(measureShape(opt, s, rank, serial));
             if (rank == 0) {
                 printRow(std::cout, runs.back().back());
-                if (csv) {
-                    printCsvRows(csv, k, opt.repetitions, sharedCore, runs.back().back());
+                if (csv != nullptr) {
+                    printCsvRows(*csv, k, opt.repetitions, sharedCore, runs.back().back());
                 }
             }
         }
@@ -88,11 +93,23 @@ int run(const Options& opt, int rank) {
         return 1;
     }
     if (!shapesFit(opt, rank, ranks)) {
-        return 1;
+        return 2;
     }
 
-    std::ofstream csv;
-    if (!openOnRankZero(csv, opt.csv, "column_bench", MPI_COMM_WORLD)) {
+    // The CSV is kept here and written whole at the end (beside the file,
+    // then renamed over it): a run cut short leaves a previous one as it was.
+    std::ostringstream text;
+    std::ostream* csv = rank == 0 && !opt.csv.empty() ? &text : nullptr;
+    int writable = 1;
+    if (csv != nullptr) {
+        const std::string why = cannotWrite(opt.csv);
+        if (!why.empty()) {
+            std::cerr << "column_bench: cannot write " << opt.csv << ": " << why << std::endl;
+            writable = 0;
+        }
+    }
+    MPI_Bcast(&writable, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (writable == 0) {
         return 1;
     }
 
@@ -105,9 +122,9 @@ int run(const Options& opt, int rank) {
         setting.pageSize = sysconf(_SC_PAGESIZE);
         setting.hugePages = hugePageMode(slurp("/sys/kernel/mm/transparent_hugepage/enabled"));
         printHeader(std::cout, setting, opt);
-        if (csv) {
-            printCsvPreamble(csv, "column_bench", setting.library, ranks, "2", crowded);
-            printCsvHeader(csv);
+        if (csv != nullptr) {
+            printCsvPreamble(*csv, "column_bench", setting.library, ranks, "2", crowded);
+            printCsvHeader(*csv);
         }
     }
 
@@ -117,6 +134,14 @@ int run(const Options& opt, int rank) {
         measureAll(opt, rank, sharedCore, csv, runs, serial);
     } catch (const WrongResult&) {
         return 3;  // said by the rank that found it
+    }
+    nowDoing("writing " + opt.csv);
+    if (csv != nullptr) {
+        const std::string why = writeWhole(opt.csv, text.str());
+        if (!why.empty()) {
+            std::cerr << "column_bench: cannot write " << opt.csv << ": " << why << std::endl;
+            return 1;
+        }
     }
     if (rank == 0) {
         if (opt.runs > 1) {
@@ -135,6 +160,7 @@ int main(int argc, char* argv[]) {
     int size = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);
+    endOnInterrupt("column_bench", rank == 0);
 
     const Parsed parsed = parseOptions(argc, argv, methodList());
     int status = 0;

@@ -35,10 +35,12 @@ const char* const kFooter =
     "both directions: a wrong result is an error, not a figure. A shape whose\n"
     "matrices would not fit the memory available is refused before anything\n"
     "is allocated.\n"
-    "The header names each rank's host and the CPUs it may run on. Exit status:\n"
-    "0 on success, 1 for a wrong process count, a shape that does not fit, a\n"
-    "CSV file that cannot be written or both ranks on one core, 2 for a bad\n"
-    "command line, 3 for a wrong result.";
+    "The header names each rank's host and the CPUs it may run on. The CSV is\n"
+    "written whole at the end, beside the file and then renamed over it: a run\n"
+    "cut short (SIGINT, SIGTERM: \"interrupted\", status 130 or 143) leaves a\n"
+    "previous one as it was. Exit status: 0 on success, 1 for a wrong process\n"
+    "count, a CSV file that cannot be written or both ranks on one core, 2 for\n"
+    "a bad command line or a shape that does not fit, 3 for a wrong result.";
 
 }  // namespace
 

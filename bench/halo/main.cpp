@@ -7,21 +7,22 @@
 #include <mpi.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/mpi_library.hpp"
 #include "halo/grid.hpp"
 #include "halo/layout.hpp"
+#include "interrupt.hpp"
 #include "measure.hpp"
 #include "memory_guard.hpp"
 #include "options.hpp"
 #include "placement.hpp"
 #include "report.hpp"
-#include "rank_zero_file.hpp"
 #include "session.hpp"
+#include "whole_file.hpp"
 
 namespace {
 
@@ -82,10 +83,22 @@ int run(const Options& opt, int rank, int size) {
         return 1;
     }
     if (!blocksFit(opt, rank, ranks)) {
-        return 1;
+        return 2;
     }
-    std::ofstream csv;
-    if (!a6::openOnRankZero(csv, opt.csv, "halo_bench", MPI_COMM_WORLD)) {
+    // The CSV is kept here and written whole at the end (beside the file,
+    // then renamed over it): a run cut short leaves a previous one as it was.
+    std::ostringstream text;
+    std::ostream* csv = rank == 0 && !opt.csv.empty() ? &text : nullptr;
+    int writable = 1;
+    if (csv != nullptr) {
+        const std::string why = a6::cannotWrite(opt.csv);
+        if (!why.empty()) {
+            std::cerr << "halo_bench: cannot write " << opt.csv << ": " << why << std::endl;
+            writable = 0;
+        }
+    }
+    MPI_Bcast(&writable, 1, MPI_INT, 0, MPI_COMM_WORLD);
+    if (writable == 0) {
         return 1;
     }
 
@@ -97,10 +110,10 @@ int run(const Options& opt, int rank, int size) {
     MPI_Cart_create(MPI_COMM_WORLD, n, dims, periods, 0, &cart);
     if (rank == 0) {
         printHeader(std::cout, setting, opt);
-        if (csv) {
-            bench::printCsvPreamble(csv, "halo_bench", setting.library, ranks, gridText(grid),
+        if (csv != nullptr) {
+            bench::printCsvPreamble(*csv, "halo_bench", setting.library, ranks, gridText(grid),
                                     setting.sharedCore);
-            printCsvHeader(csv);
+            printCsvHeader(*csv);
         }
     }
     std::vector<std::vector<BlockResult>> runs;
@@ -112,6 +125,10 @@ int run(const Options& opt, int rank, int size) {
             }
             runs.emplace_back();
             for (const Block& b : opt.blocks) {
+                a6::nowDoing("measuring block " + blockText(b) +
+                             (opt.runs > 1 ? " in run " + std::to_string(k) + " of " +
+                                                 std::to_string(opt.runs)
+                                           : std::string()));
                 const std::vector<BlockResult> results = measureBlock(opt, b, grid, cart);
                 runs.back().insert(runs.back().end(), results.begin(), results.end());
                 if (rank != 0) {
@@ -121,8 +138,8 @@ int run(const Options& opt, int rank, int size) {
                 for (const BlockResult& r : results) {
                     printBlock(std::cout, r);
                 }
-                if (csv) {
-                    printCsvRows(csv, k, opt.repetitions, results);
+                if (csv != nullptr) {
+                    printCsvRows(*csv, k, opt.repetitions, results);
                 }
                 // The direct scheme's figures against by phases, when both ran.
                 for (const BlockResult& r : results) {
@@ -139,6 +156,14 @@ int run(const Options& opt, int rank, int size) {
         status = 3;  // said by rank 0
     }
     MPI_Comm_free(&cart);
+    a6::nowDoing("writing " + opt.csv);
+    if (csv != nullptr && status == 0) {
+        const std::string why = a6::writeWhole(opt.csv, text.str());
+        if (!why.empty()) {
+            std::cerr << "halo_bench: cannot write " << opt.csv << ": " << why << std::endl;
+            status = 1;
+        }
+    }
     if (rank == 0 && status == 0) {
         std::cout << "# done in " << static_cast<long>(MPI_Wtime() - started) << " s" << std::endl;
     }
@@ -153,6 +178,7 @@ int main(int argc, char* argv[]) {
     int size = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     MPI_Comm_size(MPI_COMM_WORLD, &size);
+    a6::endOnInterrupt("halo_bench", rank == 0);
 
     const Parsed parsed = parseOptions(argc, argv, size, caseList());
     int status = 0;

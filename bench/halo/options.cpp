@@ -29,9 +29,12 @@ const char* const kFooter =
     "After its timed steps every case is checked again: a wrong result is an\n"
     "error, not a figure. A block that would not fit the memory available is\n"
     "refused before anything is allocated.\n"
-    "Exit status: 0 on success, 1 for a block that does not fit, a CSV file\n"
-    "that cannot be written or ranks sharing one core, 2 for a bad command\n"
-    "line, 3 for a wrong result.";
+    "The CSV is written whole at the end, beside the file and then renamed\n"
+    "over it: a run cut short (SIGINT, SIGTERM: \"interrupted\", status 130 or\n"
+    "143) leaves a previous one as it was.\n"
+    "Exit status: 0 on success, 1 for a CSV file that cannot be written or\n"
+    "ranks sharing one core, 2 for a bad command line or a block that does not\n"
+    "fit, 3 for a wrong result.";
 
 }  // namespace
 
