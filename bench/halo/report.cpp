@@ -180,8 +180,8 @@ struct Pick {
 
 // What one block's figures answer over its schemes: the fastest case the
 // check found right (the smallest median step; neither a lower bound nor
-// the copies without MPI is an exchange) and the case closest to its mode's lower bound (the smallest
-// median x/limit, as closest() per scheme).
+// the copies without MPI is an exchange) and the case closest to its mode's
+// lower bound (the smallest median x/limit, as closest() per scheme).
 struct Answer {
     Pick fastest;
     Pick closest;
