@@ -29,6 +29,9 @@ public:
     // The exchange, or nullptr when the mode could not make one; why says why.
     Exchange* exchange() { return exchange_.get(); }
     const std::string& why() const { return why_; }
+    // From now on, the seconds of the staging copies are added to *seconds
+    // (Context's stagingClock); nullptr stops it.
+    void timeStaging(double* seconds) { context_.stagingClock = seconds; }
 
     void fill(int iteration) { halo::fill(block_, layout_, grid_, rank_, iteration); }
     // This rank's first wrong cell after an exchange of iteration's values.

@@ -15,19 +15,27 @@ namespace halo {
 namespace {
 
 void stageSends(Context& c, const Phase& phase) {
+    const double start = c.stagingClock != nullptr ? MPI_Wtime() : 0;
     for (int k : directionsOf(phase)) {
         if (c.neighbours[k] != MPI_PROC_NULL) {
             c.plan.beforeSend(k);
         }
     }
+    if (c.stagingClock != nullptr) {
+        *c.stagingClock += MPI_Wtime() - start;
+    }
 }
 
 // Nothing arrives from MPI_PROC_NULL: that ghost keeps what it had.
 void finishReceives(Context& c, const Phase& phase) {
+    const double start = c.stagingClock != nullptr ? MPI_Wtime() : 0;
     for (int k : directionsOf(phase)) {
         if (c.neighbours[k] != MPI_PROC_NULL) {
             c.plan.afterReceive(k);
         }
+    }
+    if (c.stagingClock != nullptr) {
+        *c.stagingClock += MPI_Wtime() - start;
     }
 }
 

@@ -33,6 +33,10 @@ struct Context {
     int neighbours[kDirections];
     Plan& plan;
     HPC::Matrix& block;
+    // When set, the seconds each phase's staging copies take (every region's
+    // beforeSend, then every afterReceive: pack's MPI_Pack and MPI_Unpack,
+    // manual's copies) are added to it; the exchange is otherwise the same.
+    double* stagingClock = nullptr;
 };
 
 class Exchange {

@@ -124,17 +124,24 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     Case c(*result.mode, *result.column, layout, grid, cart);
     halo::Exchange* exchange = c.exchange();
     std::string wrong = exchange == nullptr ? "could not run: " + c.why() : "";
-    // Per step: the step, then each phase.
+    // Per step: the step, each phase, then the staging copies of the step
+    // (for a staged description and copy-only; 0 for the others).
     const int phases = layout.order().phaseCount;
-    const std::size_t stride = 1 + static_cast<std::size_t>(phases);
+    const std::size_t stride = 2 + static_cast<std::size_t>(phases);
+    const bool staging = result.staged();
+    double staged = 0;
     std::vector<double> times(stride * static_cast<std::size_t>(iterations));
     if (exchange != nullptr) {
         for (int i = 0; i < warmup; ++i) {
             exchange->run();
         }
+        if (staging) {
+            c.timeStaging(&staged);
+        }
         for (int i = 0; i < iterations; ++i) {
             double* step = &times[stride * static_cast<std::size_t>(i)];
             MPI_Barrier(cart);
+            staged = 0;
             const double t0 = MPI_Wtime();
             double before = t0;
             for (int p = 0; p < phases; ++p) {
@@ -144,7 +151,9 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
                 before = after;
             }
             step[0] = (before - t0) * 1e6;
+            step[1 + phases] = staged * 1e6;
         }
+        c.timeStaging(nullptr);
         // Every step exchanged the values of iteration 0 again; the lower
         // bound and copy-only fill no ghost.
         if (!result.reference()) {
@@ -161,7 +170,7 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
         }
         throw WrongResult{};
     }
-    std::vector<double> figure[1 + halo::kMaxDims];
+    std::vector<double> figure[2 + halo::kMaxDims];
     for (int i = 0; i < iterations; ++i) {
         for (std::size_t k = 0; k < stride; ++k) {
             figure[k].push_back(times[stride * static_cast<std::size_t>(i) + k]);
@@ -170,6 +179,9 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     result.samples.step.push_back(bench::summarise(figure[0], 0).median);
     for (int p = 0; p < phases; ++p) {
         result.samples.phases[p].push_back(bench::summarise(figure[1 + p], 0).median);
+    }
+    if (staging) {
+        result.samples.staging.push_back(bench::summarise(figure[1 + phases], 0).median);
     }
 }
 

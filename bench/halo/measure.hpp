@@ -25,9 +25,14 @@ namespace halobench {
 // Each repetition's figure, in microseconds: the step, and each phase of
 // the scheme apart (by phases: the columns, the strided east and west
 // halos; the rows, north and south; in 3-D the planes; direct: the one).
+// A staged description (pack, manual) and copy-only have besides the time
+// of their staging copies inside the step (every region's MPI_Pack or copy
+// into the send buffers and out of the receive buffers, halo::Context's
+// stagingClock), the slowest rank's per step like the rest.
 struct Samples {
     std::vector<double> step;
     std::vector<double> phases[halo::kMaxDims];
+    std::vector<double> staging;
 };
 
 struct CaseResult {
@@ -46,6 +51,10 @@ struct CaseResult {
     bool copyOnly() const { return mode == &halo::kCopyOnly; }
     // Not an exchange that fills the ghosts: never checked, in no verdict.
     bool reference() const { return limit() || copyOnly(); }
+    // Packed or copied through staging buffers: its staging copies timed.
+    bool staged() const {
+        return column->staging == halo::Staging::kPack || column->staging == halo::Staging::kCopy;
+    }
 };
 
 struct BlockResult {

@@ -112,6 +112,31 @@ std::optional<Figure> stagedOverCopy(const BlockResult& b, const CaseResult& c) 
     return bench::summarise(staged, kNoisyRatio);
 }
 
+// A staged case's staging copies inside the exchange (Samples::staging)
+// against copy-only's whole step, the same copies of manual with no MPI
+// call: per repetition, then the median. Near 1 when the copies cost inside
+// the exchange what they cost alone; pack's is MPI_Pack's and MPI_Unpack's
+// time against the same reference.
+constexpr const char* kStageLabel = "stage_us";
+constexpr const char* kStageCopyLabel = "stage/copy";
+std::optional<Figure> stageOverCopy(const BlockResult& b, const CaseResult& c) {
+    if (!c.timed() || c.samples.staging.empty()) {
+        return std::nullopt;
+    }
+    const CaseResult* copy = find(b, halo::kCopyOnly.name, "manual");
+    if (copy == nullptr || !copy->timed()) {
+        return std::nullopt;
+    }
+    return bench::pairedRatio(c.samples.staging, copy->samples.step, kNoisyRatio);
+}
+
+std::optional<double> stageTime(const CaseResult& c) {
+    if (!c.timed() || c.samples.staging.empty()) {
+        return std::nullopt;
+    }
+    return bench::summarise(c.samples.staging, 0).median;
+}
+
 bool isDatatype(const halo::Column& column) {
     return column.staging == halo::Staging::kNone;
 }
@@ -506,7 +531,10 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
            "graph mode against the same form on the Cartesian communicator, per repetition, "
            "then the median; staged/copy: a manual case's step less its mode's lower bound, "
            "over copy-only manual's step (the same staging copies with no MPI call), per "
-           "repetition, then the median; * = spread above "
+           "repetition, then the median; stage_us: a packed or copied case's staging copies "
+           "inside the step (MPI_Pack and MPI_Unpack, or the copy loops), the slowest rank's, "
+           "median over the steps and repetitions; stage/copy: that over copy-only manual's "
+           "step, per repetition, then the median; * = spread above "
         << static_cast<int>(kNoisyRatio * 100) << "%\n"
         << "# fastest: a ~ b: b beat a in some repetition, a tie within the noise" << std::endl;
 }
@@ -531,7 +559,8 @@ void printBlock(std::ostream& out, const BlockResult& b) {
     for (const Reference& ref : kReferences) {
         out << padded(ref.label, kFigureWidth + 1);
     }
-    out << padded(kStagedLabel, kFigureWidth + 1) << "\n";
+    out << padded(kStagedLabel, kFigureWidth + 1) << padded(kStageLabel, kFigureWidth + 1)
+        << padded(kStageCopyLabel, kFigureWidth + 1) << "\n";
     for (const CaseResult& c : b.cases) {
         if (!c.timed()) {
             continue;
@@ -553,6 +582,12 @@ void printBlock(std::ostream& out, const BlockResult& b) {
         const std::optional<Figure> staged = stagedOverCopy(b, c);
         out << " "
             << padded(staged ? fixed(staged->median, 3) + (staged->noisy ? "*" : " ") : "- ",
+                      kFigureWidth);
+        const std::optional<double> stage = stageTime(c);
+        const std::optional<Figure> stageCopy = stageOverCopy(b, c);
+        out << " " << padded(stage ? fixed(*stage, 2) + " " : "- ", kFigureWidth) << " "
+            << padded(stageCopy ? fixed(stageCopy->median, 3) + (stageCopy->noisy ? "*" : " ")
+                                : "- ",
                       kFigureWidth)
             << "\n";
     }
@@ -681,7 +716,8 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
 void printCsvHeader(std::ostream& csv) {
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
            "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,iterations,"
-           "repetitions,planes,planes_us,scheme,vs_phases,staged_vs_copy,answer\n";
+           "repetitions,planes,planes_us,scheme,vs_phases,staged_vs_copy,answer,stage_us,"
+           "stage_vs_copy\n";
 }
 
 namespace {
@@ -730,7 +766,16 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
         const bool fastest = answer.fastest.c == &c;
         const bool closest = answer.closest.c == &c;
         csv << "," << (fastest ? "fastest" : "") << (fastest && closest ? "+" : "")
-            << (closest ? "closest" : "") << "\n";
+            << (closest ? "closest" : "");
+        csv << ",";
+        if (const std::optional<double> t = stageTime(c)) {
+            csv << *t;
+        }
+        csv << ",";
+        if (const std::optional<Figure> r = stageOverCopy(b, c)) {
+            csv << r->median;
+        }
+        csv << "\n";
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks every figure halo_bench printed against its CSV, and a known delay
 # where it must land. For each timed case of each block, the table's step,
-# columns and rows figures, its five ratios and staged/copy are the CSV's,
+# columns and rows figures, its five ratios, staged/copy, stage_us and
+# stage/copy are the CSV's,
 # rounded as printed ("-" where the CSV has none); each lies between the
 # smallest and largest the cases' repetitions allow (the CSV's min and max
 # of each); a case not timed has no table row and no figures; copy-only is
@@ -79,7 +80,7 @@ problems=$(awk -F, -v table="$table" '
     n = split(table, lines, "\n")
     for (i = 1; i <= n; i++) { split(lines[i], f, " "); printed[f[1] " " f[2] " " f[3]] = lines[i] }
   }
-  NR == 1 { next }
+  NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
   {
     block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : ""); key = block " " $7 " " $8
     status[key] = $9; lo[key] = $11; hi[key] = $12
@@ -91,7 +92,8 @@ problems=$(awk -F, -v table="$table" '
     }
     if (!(key in printed)) { print "timed but not in the table: " key; next }
     want = key " " r2($10) ($13 != "" ? " " r2($13) " " r2($14) : "") ($23 != "" ? " " r2($23) : "") \
-           " " r3($15) " " r3($16) " " r3($17) " " r3($18) " " r3($19) " " r3($26)
+           " " r3($15) " " r3($16) " " r3($17) " " r3($18) " " r3($19) " " r3($26) \
+           " " ($col["stage_us"] == "" ? "-" : r2($col["stage_us"])) " " r3($col["stage_vs_copy"])
     if (printed[key] != want) print "table row \"" printed[key] "\" is not the CSV'"'"'s \"" want "\""
   }
   END {
@@ -125,6 +127,48 @@ problems=$(awk -F, -v table="$table" '
         if (f[26] < low - slack || f[26] > high + slack)
           print key ": staged/copy " f[26] " is outside " low " to " high
       } else if (f[26] != "") print key ": a staged/copy on a case not manual"
+    }
+  }' "$csv")
+[ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+
+# stage_us, the staging copies inside the step, read by the CSV's header:
+# on every timed case of a staged description (pack, manual, copy-only)
+# and no other, above 0 and not above the case's own step (a part of it,
+# the slowest rank's per step like the step); stage/copy wherever copy-only
+# is timed, above 0, within what the case's largest step over copy-only's
+# smallest allows, and copy-only's own (its copies over its whole step, per
+# repetition) not above 1.
+problems=$(awk -F, '
+  NR == 1 {
+    for (i = 1; i <= NF; i++) col[$i] = i
+    if (!("stage_us" in col) || !("stage_vs_copy" in col)) { print "no stage_us or stage_vs_copy in the CSV header"; exit }
+    next
+  }
+  {
+    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
+    n++; line[n] = $0; blockOf[n] = block
+    if ($7 == "copy-only" && $9 == "timed") copyMin[block] = $11
+  }
+  END {
+    for (i = 1; i <= n; i++) {
+      split(line[i], f, ","); key = blockOf[i] " " f[7] " " f[8]
+      stage = f[col["stage_us"]]; ratio = f[col["stage_vs_copy"]]
+      staged = f[9] == "timed" && (f[8] == "pack" || f[8] == "manual")
+      if (!staged) {
+        if (stage != "" || ratio != "") print key ": stage_us " stage " or stage/copy " ratio " on a case that stages nothing"
+        continue
+      }
+      if (stage == "") { print key ": a staged case without stage_us"; continue }
+      if (stage + 0 <= 0) print key ": stage_us " stage " is not above 0"
+      if (stage > f[10] * (1 + 1e-9)) print key ": stage_us " stage " is above its step " f[10]
+      if (!(blockOf[i] in copyMin)) {
+        if (ratio != "") print key ": a stage/copy without copy-only timed"
+        continue
+      }
+      if (ratio == "") { print key ": no stage/copy beside copy-only"; continue }
+      if (ratio + 0 <= 0 || ratio > f[12] / copyMin[blockOf[i]] * (1 + 1e-9))
+        print key ": stage/copy " ratio " is outside 0 to " f[12] / copyMin[blockOf[i]]
+      if (f[7] == "copy-only" && ratio > 1 + 1e-9) print key ": copy-only'"'"'s copies take " ratio " of its step"
     }
   }' "$csv")
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
