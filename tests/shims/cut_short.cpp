@@ -1,7 +1,7 @@
 // Profiling-interface shim: a run cut short in MPI_Neighbor_alltoallw
 // (A6_CUT) or MPI_Ineighbor_alltoallw (A6_CUT_NB), at every call, as a
 // library that fails or ends the job there would:
-//   abort      MPI_Abort on rank A6_CUT_RANK (default 0) of the communicator
+//   abort      MPI_Abort on rank A6_CUT_RANK (default 0; "all": every rank)
 //   segv, int, term   that rank raises SIGSEGV, SIGINT or SIGTERM
 //   error-other, error-arg   every rank returns MPI_ERR_OTHER (MPI_ERR_ARG)
 //              through the communicator's error handler, moving nothing
@@ -23,7 +23,8 @@ bool cut(const char* variable, MPI_Comm comm, int& code) {
     int rank = 0;
     PMPI_Comm_rank(comm, &rank);
     const char* chosen = std::getenv("A6_CUT_RANK");
-    const bool mine = rank == (chosen != nullptr ? std::atoi(chosen) : 0);
+    const bool mine = (chosen != nullptr && std::strcmp(chosen, "all") == 0) ||
+                      rank == (chosen != nullptr ? std::atoi(chosen) : 0);
     if (std::strncmp(how, "error-", 6) == 0) {
         code = std::strcmp(how, "error-arg") == 0 ? MPI_ERR_ARG : MPI_ERR_OTHER;
         PMPI_Comm_call_errhandler(comm, code);
