@@ -410,32 +410,55 @@ void printAgreedSchemes(std::ostream& out, const std::vector<std::vector<BlockRe
 }
 
 
+// What each run names (a case, with its figure), or nullopt where a run
+// names none.
+struct Named {
+    std::string name;
+    double figure;
+};
+
+// One line over the runs: "#   agreed WHAT: NAME, LOW to HIGH UNIT" when
+// every run names the same case, else "differs (" and what each named ")".
+// figures are printed with a space before unit, or none when unit is "x".
+void printAgreed(std::ostream& out, const std::string& what,
+                 const std::vector<std::optional<Named>>& each, const std::string& unit) {
+    const std::string space = unit == "x" ? "" : " ";
+    std::string named;
+    std::string list;
+    double low = INFINITY;
+    double high = 0;
+    bool same = true;
+    for (std::size_t r = 0; r < each.size(); ++r) {
+        const std::string name = each[r] ? each[r]->name : std::string("none");
+        same = same && (r == 0 || name == named);
+        named = r == 0 ? name : named;
+        list += (r == 0 ? "" : ", ") + name +
+                (each[r] ? " " + fixed(each[r]->figure, 2) + space + unit : "");
+        if (each[r]) {
+            low = std::min(low, each[r]->figure);
+            high = std::max(high, each[r]->figure);
+        }
+    }
+    out << "#   agreed " << what << ": "
+        << (same && named != "none"
+                ? named + ", " + fixed(low, 2) + " to " + fixed(high, 2) + space + unit
+                : "differs (" + list + ")")
+        << "\n";
+}
+
 // Over the runs, the block's fastest correct case, if every run names the
 // same one in the same scheme.
 void printAgreedFastest(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs,
                         const Block& block) {
-    std::string named;
-    std::string each;
-    double low = INFINITY;
-    double high = 0;
-    bool same = true;
-    for (std::size_t r = 0; r < runs.size(); ++r) {
-        const Pick p = answerOf(runs[r], block).fastest;
-        const std::string name =
-            p.c != nullptr ? p.c->name() + " " + p.in->scheme->name : std::string("none");
-        same = same && (r == 0 || name == named);
-        named = r == 0 ? name : named;
-        each += (r == 0 ? "" : ", ") + name + (p.c != nullptr ? " " + fixed(stepOf(*p.c), 2) + " us" : "");
-        if (p.c != nullptr) {
-            low = std::min(low, stepOf(*p.c));
-            high = std::max(high, stepOf(*p.c));
-        }
+    std::vector<std::optional<Named>> each;
+    for (const auto& run : runs) {
+        const Pick p = answerOf(run, block).fastest;
+        each.push_back(p.c != nullptr
+                           ? std::optional<Named>(Named{p.c->name() + " " + p.in->scheme->name,
+                                                        stepOf(*p.c)})
+                           : std::nullopt);
     }
-    out << "#   agreed fastest correct: "
-        << (same && named != "none"
-                ? named + ", " + fixed(low, 2) + " to " + fixed(high, 2) + " us"
-                : "differs (" + each + ")")
-        << "\n";
+    printAgreed(out, "fastest correct", each, "us");
 }
 
 }  // namespace
@@ -822,28 +845,14 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
                 << "%, largest " << fixed(moved.back() * 100, 0) << "%\n";
         }
         // The case closest to the limit, if every run names the same.
-        std::string named;
-        std::string each;
-        double low = INFINITY;
-        double high = 0;
-        bool same = true;
-        for (std::size_t r = 0; r < runs.size(); ++r) {
-            const Closest best = closest(runs[r][k]);
-            const std::string name = best.c != nullptr ? best.c->name() : "none";
-            same = same && (r == 0 || name == named);
-            named = r == 0 ? name : named;
-            each += (r == 0 ? "" : ", ") + name +
-                    (best.c != nullptr ? " " + fixed(best.ratio.median, 2) + "x" : "");
-            if (best.c != nullptr) {
-                low = std::min(low, best.ratio.median);
-                high = std::max(high, best.ratio.median);
-            }
+        std::vector<std::optional<Named>> closestEach;
+        for (const auto& run : runs) {
+            const Closest best = closest(run[k]);
+            closestEach.push_back(best.c != nullptr ? std::optional<Named>(Named{
+                                                          best.c->name(), best.ratio.median})
+                                                    : std::nullopt);
         }
-        out << "#   agreed closest to the limit: "
-            << (same && named != "none"
-                    ? named + ", " + fixed(low, 2) + " to " + fixed(high, 2) + "x"
-                    : "differs (" + each + ")")
-            << "\n";
+        printAgreed(out, "closest to the limit", closestEach, "x");
         // The block's fastest correct case over its schemes, said once, under
         // its first scheme.
         if (k == 0 || blockText(runs[0][k - 1].block) != blockText(first.block)) {
