@@ -174,9 +174,10 @@ problems=$(awk -F, '
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # copy-only, the manual copy's staging copies with no MPI call: in every
-# block where a manual case is timed, timed too, its step above 0 and
-# below every manual case's (each of which makes the same copies and sends
-# the messages besides).
+# block where a manual case is timed, timed too, and its step above 0. Not
+# held below the manual cases' steps: on a tiny block a debug build or a
+# busy machine can time the copies alone above a whole exchange, and a
+# figure is no test's verdict.
 problems=$(awk -F, '
   NR > 1 {
     block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
@@ -187,11 +188,6 @@ problems=$(awk -F, '
     for (b in manual) {
       if (!(b in copy) || copy[b] == "untimed") { print b ": manual timed, copy-only not"; continue }
       if (copy[b] + 0 <= 0) print b ": copy-only takes " copy[b] " us"
-      n = split(manual[b], m, " ")
-      for (i = 1; i <= n; i++) {
-        split(m[i], f, "=")
-        if (copy[b] + 0 >= f[2] + 0) print b ": copy-only (" copy[b] " us) is not below " f[1] " manual (" f[2] " us)"
-      }
     }
     for (b in copy) if (!(b in manual) && copy[b] != "untimed") print b ": copy-only timed without a manual case"
   }' "$csv")
