@@ -29,9 +29,22 @@ public:
     // The exchange, or nullptr when the mode could not make one; why says why.
     Exchange* exchange() { return exchange_.get(); }
     const std::string& why() const { return why_; }
-    // From now on, the seconds of the staging copies are added to *seconds
+    // From now on, the seconds of the staging copies are added to *clock
     // (Context's stagingClock); nullptr stops it.
-    void timeStaging(double* seconds) { context_.stagingClock = seconds; }
+    void timeStaging(StagingClock* clock) { context_.stagingClock = clock; }
+
+    // Another mode's exchange on this case's block, plan and neighbours
+    // (nullptr with why when it cannot make one), and one whole exchange of
+    // it with the staging copies left out: its messages alone, moving the
+    // staging buffers as they are.
+    std::unique_ptr<Exchange> exchangeOf(const Mode& mode, std::string& why) {
+        return mode.make(context_, why);
+    }
+    void messagesOnly(Exchange& other) {
+        context_.copies = false;
+        other.run();
+        context_.copies = true;
+    }
 
     void fill(int iteration) { halo::fill(block_, layout_, grid_, rank_, iteration); }
     // This rank's first wrong cell after an exchange of iteration's values.

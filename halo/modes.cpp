@@ -14,7 +14,15 @@ namespace halo {
 
 namespace {
 
+// The index of one of the order's phases.
+int phaseIndex(const Context& c, const Phase& phase) {
+    return static_cast<int>(&phase - c.order.phases);
+}
+
 void stageSends(Context& c, const Phase& phase) {
+    if (!c.copies) {
+        return;
+    }
     const double start = c.stagingClock != nullptr ? MPI_Wtime() : 0;
     for (int k : directionsOf(phase)) {
         if (c.neighbours[k] != MPI_PROC_NULL) {
@@ -22,12 +30,15 @@ void stageSends(Context& c, const Phase& phase) {
         }
     }
     if (c.stagingClock != nullptr) {
-        *c.stagingClock += MPI_Wtime() - start;
+        c.stagingClock->pack[phaseIndex(c, phase)] += MPI_Wtime() - start;
     }
 }
 
 // Nothing arrives from MPI_PROC_NULL: that ghost keeps what it had.
 void finishReceives(Context& c, const Phase& phase) {
+    if (!c.copies) {
+        return;
+    }
     const double start = c.stagingClock != nullptr ? MPI_Wtime() : 0;
     for (int k : directionsOf(phase)) {
         if (c.neighbours[k] != MPI_PROC_NULL) {
@@ -35,7 +46,7 @@ void finishReceives(Context& c, const Phase& phase) {
         }
     }
     if (c.stagingClock != nullptr) {
-        *c.stagingClock += MPI_Wtime() - start;
+        c.stagingClock->unpack[phaseIndex(c, phase)] += MPI_Wtime() - start;
     }
 }
 

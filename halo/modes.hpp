@@ -22,6 +22,22 @@
 
 namespace halo {
 
+// The seconds of the staging copies per phase: pack, every region's
+// beforeSend of the phase (MPI_Pack, or manual's copies into the send
+// buffers); unpack, every afterReceive (MPI_Unpack, or the copies out of the
+// receive buffers). One MPI_Wtime pair around each.
+struct StagingClock {
+    double pack[kMaxDims] = {};
+    double unpack[kMaxDims] = {};
+    double total() const {
+        double sum = 0;
+        for (int p = 0; p < kMaxDims; ++p) {
+            sum += pack[p] + unpack[p];
+        }
+        return sum;
+    }
+};
+
 // What a mode works with: the Cartesian communicator, the scheme on the
 // grid's dimensions, the neighbours as the library gives them
 // (MPI_Cart_shift for the faces, the coordinates for edges and corners;
@@ -33,10 +49,13 @@ struct Context {
     int neighbours[kDirections];
     Plan& plan;
     HPC::Matrix& block;
-    // When set, the seconds each phase's staging copies take (every region's
-    // beforeSend, then every afterReceive: pack's MPI_Pack and MPI_Unpack,
-    // manual's copies) are added to it; the exchange is otherwise the same.
-    double* stagingClock = nullptr;
+    // When set, the seconds each phase's staging copies take are added to
+    // it (the exchange is otherwise the same).
+    StagingClock* stagingClock = nullptr;
+    // When false, the staging copies are left out (beforeSend and
+    // afterReceive not called): the exchange moves the staging buffers as
+    // they are, its messages alone.
+    bool copies = true;
 };
 
 class Exchange {

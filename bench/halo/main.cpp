@@ -137,6 +137,9 @@ int run(const Options& opt, int rank, int size) {
                 printAnswer(std::cout, results);
                 for (const BlockResult& r : results) {
                     printBlock(std::cout, r);
+                    if (opt.stagingDetail) {
+                        printStagingDetail(std::cout, r);
+                    }
                 }
                 if (csv != nullptr) {
                     printCsvRows(*csv, k, opt.repetitions, results);

@@ -1,6 +1,7 @@
 #include "measure.hpp"
 
 #include <iostream>
+#include <memory>
 
 #include "common/mpi_library.hpp"
 #include "halo/case.hpp"
@@ -120,28 +121,46 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
 
 // One repetition of one case: its medians over the timed steps.
 void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& grid,
-              MPI_Comm cart, int iterations, int warmup) {
+              MPI_Comm cart, int iterations, int warmup, const std::string& copyOnlyAfter) {
     Case c(*result.mode, *result.column, layout, grid, cart);
     halo::Exchange* exchange = c.exchange();
     std::string wrong = exchange == nullptr ? "could not run: " + c.why() : "";
+    // copy-only after another mode's messages (--copy-only-after).
+    std::unique_ptr<halo::Exchange> before;
+    if (exchange != nullptr && result.copyOnly() && !copyOnlyAfter.empty()) {
+        std::string why;
+        before = c.exchangeOf(*halo::findMode(copyOnlyAfter.c_str()), why);
+        if (before == nullptr) {
+            wrong = "could not run " + copyOnlyAfter + ": " + why;
+            exchange = nullptr;
+        }
+    }
     // Per step: the step, each phase, then the staging copies of the step
-    // (for a staged description and copy-only; 0 for the others).
+    // (for a staged description and copy-only; 0 for the others), then each
+    // phase's pack and unpack.
     const int phases = layout.order().phaseCount;
-    const std::size_t stride = 2 + static_cast<std::size_t>(phases);
+    const std::size_t sides = 2 * static_cast<std::size_t>(phases);
+    const std::size_t stride = 2 + static_cast<std::size_t>(phases) + sides;
     const bool staging = result.staged();
-    double staged = 0;
+    halo::StagingClock clock;
     std::vector<double> times(stride * static_cast<std::size_t>(iterations));
     if (exchange != nullptr) {
         for (int i = 0; i < warmup; ++i) {
+            if (before != nullptr) {
+                c.messagesOnly(*before);
+            }
             exchange->run();
         }
         if (staging) {
-            c.timeStaging(&staged);
+            c.timeStaging(&clock);
         }
         for (int i = 0; i < iterations; ++i) {
             double* step = &times[stride * static_cast<std::size_t>(i)];
+            if (before != nullptr) {
+                c.messagesOnly(*before);
+            }
             MPI_Barrier(cart);
-            staged = 0;
+            clock = {};
             const double t0 = MPI_Wtime();
             double before = t0;
             for (int p = 0; p < phases; ++p) {
@@ -151,7 +170,11 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
                 before = after;
             }
             step[0] = (before - t0) * 1e6;
-            step[1 + phases] = staged * 1e6;
+            step[1 + phases] = clock.total() * 1e6;
+            for (int p = 0; p < phases; ++p) {
+                step[2 + phases + 2 * p] = clock.pack[p] * 1e6;
+                step[3 + phases + 2 * p] = clock.unpack[p] * 1e6;
+            }
         }
         c.timeStaging(nullptr);
         // Every step exchanged the values of iteration 0 again; the lower
@@ -160,8 +183,24 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
             wrong = c.firstWrongCell(0);
         }
     }
+    // This rank's own staging per phase and side, the median over its steps.
+    std::vector<double> mine(sides);
+    if (staging) {
+        for (std::size_t k = 0; k < sides; ++k) {
+            std::vector<double> own;
+            for (int i = 0; i < iterations; ++i) {
+                own.push_back(times[stride * static_cast<std::size_t>(i) + 2 + phases + k]);
+            }
+            mine[k] = bench::summarise(own, 0).median;
+        }
+    }
     MPI_Allreduce(MPI_IN_PLACE, times.data(), static_cast<int>(times.size()), MPI_DOUBLE, MPI_MAX,
                   cart);
+    int size = 0;
+    MPI_Comm_size(cart, &size);
+    std::vector<double> all(sides * static_cast<std::size_t>(size));
+    MPI_Allgather(mine.data(), static_cast<int>(sides), MPI_DOUBLE, all.data(),
+                  static_cast<int>(sides), MPI_DOUBLE, cart);
     const halo::Agreed found = halo::agreedReport(wrong, cart);
     if (found.any) {
         if (rankIn(cart) == 0) {
@@ -170,7 +209,7 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
         }
         throw WrongResult{};
     }
-    std::vector<double> figure[2 + halo::kMaxDims];
+    std::vector<std::vector<double>> figure(stride);
     for (int i = 0; i < iterations; ++i) {
         for (std::size_t k = 0; k < stride; ++k) {
             figure[k].push_back(times[stride * static_cast<std::size_t>(i) + k]);
@@ -182,6 +221,11 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     }
     if (staging) {
         result.samples.staging.push_back(bench::summarise(figure[1 + phases], 0).median);
+        for (int p = 0; p < phases; ++p) {
+            result.samples.pack[p].push_back(bench::summarise(figure[2 + phases + 2 * p], 0).median);
+            result.samples.unpack[p].push_back(bench::summarise(figure[3 + phases + 2 * p], 0).median);
+        }
+        result.samples.byRank.push_back(all);
     }
 }
 
@@ -240,7 +284,8 @@ std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
         for (std::size_t s = 0; s < results.size(); ++s) {
             for (CaseResult& c : results[s].cases) {
                 if (c.timed()) {
-                    timeCase(c, layouts[s], grid, cart, results[s].iterations, results[s].warmup);
+                    timeCase(c, layouts[s], grid, cart, results[s].iterations, results[s].warmup,
+                             opt.copyOnlyAfter);
                     progress.step();
                 }
             }

@@ -29,10 +29,17 @@ namespace halobench {
 // of their staging copies inside the step (every region's MPI_Pack or copy
 // into the send buffers and out of the receive buffers, halo::Context's
 // stagingClock), the slowest rank's per step like the rest.
+// Besides, per phase, the staging apart: pack (the copies into the send
+// buffers) and unpack (out of the receive buffers), the slowest rank's per
+// step; and each rank's own, the median over its steps, per repetition.
 struct Samples {
     std::vector<double> step;
     std::vector<double> phases[halo::kMaxDims];
     std::vector<double> staging;
+    std::vector<double> pack[halo::kMaxDims];
+    std::vector<double> unpack[halo::kMaxDims];
+    // [repetition][rank * 2 * phases + 2 * phase + (0 pack, 1 unpack)]
+    std::vector<std::vector<double>> byRank;
 };
 
 struct CaseResult {

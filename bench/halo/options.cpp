@@ -4,6 +4,7 @@
 
 #include "common/command_line.hpp"
 #include "halo/columns.hpp"
+#include "halo/modes.hpp"
 #include "halo/options.hpp"
 #include "halo/schemes.hpp"
 
@@ -134,6 +135,16 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
         ->check(CLI::Range(1, 20));
     app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")
         ->type_name("FILE");
+    app.add_flag("--staging-detail", opt.stagingDetail,
+                 "after each block, the staging copies of every pack and manual case and "
+                 "copy-only per phase, into the send buffers (pack) and out of the receive buffers "
+                 "(unpack) apart, the slowest rank's and each rank's own, against copy-only's");
+    app.add_option("--copy-only-after", opt.copyOnlyAfter,
+                   "an experiment: before each timed step of copy-only, MODE's messages of the "
+                   "step exchanged untimed with no staging copy, so that its copies start on the "
+                   "memory an exchange leaves (send buffers read and receive buffers written by "
+                   "the library); stage/copy is then against that")
+        ->option_text("MODE");
     app.add_flag("--allow-shared-core", opt.allowSharedCore,
                  "measure even when ranks of one machine can only run on one and the same core, "
                  "with a warning in the header (refused otherwise)");
@@ -164,6 +175,15 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
     }
     if (parsed.error.empty()) {
         parsed.error = halo::checkNames(opt.modes, opt.types);
+    }
+    if (parsed.error.empty() && !opt.copyOnlyAfter.empty()) {
+        const halo::Mode* after = halo::findMode(opt.copyOnlyAfter.c_str());
+        if (after == nullptr) {
+            parsed.error = "--copy-only-after: no mode " + opt.copyOnlyAfter;
+        } else if (after->oneSided || after->oneBuffer) {
+            parsed.error = "--copy-only-after: " + opt.copyOnlyAfter +
+                           " does not move manual's staging buffers region by region";
+        }
     }
     if (parsed.error.empty() && opt.schemes.size() > 1 && opt.schemes[0] == opt.schemes[1]) {
         parsed.error = "--scheme: " + opt.schemes[0] + " given twice";

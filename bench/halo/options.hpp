@@ -35,6 +35,13 @@ struct Options {
     int runs = 1;
     std::string csv;
     bool allowSharedCore = false;
+    // After each block, its staged cases' copies per phase, pack and unpack
+    // apart, the slowest rank's and each rank's own.
+    bool stagingDetail = false;
+    // An experiment, not the reference: copy-only's copies start on the
+    // memory this mode's messages leave (before each timed step its
+    // messages of the step, no copy, untimed). Empty: copy-only as always.
+    std::string copyOnlyAfter;
 };
 
 // Above this many bytes of halo per step, a block is bandwidth-bound: the

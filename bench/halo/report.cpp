@@ -528,6 +528,12 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
             << ": a waiting rank spins and the others run only at the scheduler's tick; these "
                "figures measure that, not the exchange\n";
     }
+    if (!opt.copyOnlyAfter.empty()) {
+        out << "# EXPERIMENT: copy-only after " << opt.copyOnlyAfter << "'s messages: before each "
+            << "timed step of copy-only, " << opt.copyOnlyAfter
+            << "'s messages of the step, no copy, untimed (--copy-only-after); copy-only, "
+               "staged/copy and stage/copy are against that, not the copies alone\n";
+    }
     const bool phases = std::find(setting.schemes.begin(), setting.schemes.end(),
                                   halo::kByPhases.name) != setting.schemes.end();
     const bool direct = std::find(setting.schemes.begin(), setting.schemes.end(),
@@ -560,6 +566,58 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
            "step, per repetition, then the median; * = spread above "
         << static_cast<int>(kNoisyRatio * 100) << "%\n"
         << "# fastest: a ~ b: b beat a in some repetition, a tie within the noise" << std::endl;
+}
+
+void printStagingDetail(std::ostream& out, const BlockResult& b) {
+    const CaseResult* copy = find(b, halo::kCopyOnly.name, "manual");
+    const bool reference = copy != nullptr && copy->timed();
+    const std::size_t phases = b.phaseNames.size() > 0 ? b.phaseNames.size() : 1;
+    out << "# staging per phase, block " << blockText(b.block) << schemeOf(b)
+        << " (us; pack: the copies into the send buffers, unpack: out of the receive buffers; "
+           "slowest: the slowest rank's per step, median over the steps and repetitions; "
+           "/copy: that over copy-only's same phase and side, per repetition, then the median; "
+           "rank r: the rank's own, median over its steps and the repetitions)\n"
+        << "#" << padded("mode", kNameWidth - 1) << padded("description", kNameWidth + 1)
+        << padded("side", 7) << padded("phase", 9) << padded("slowest", kFigureWidth + 1)
+        << padded("/copy", kFigureWidth + 1);
+    const std::size_t ranks =
+        b.cases.empty() || b.cases.back().samples.byRank.empty()
+            ? 0
+            : b.cases.back().samples.byRank.front().size() / (2 * phases);
+    for (std::size_t r = 0; r < ranks; ++r) {
+        out << padded("rank " + std::to_string(r), kFigureWidth + 1);
+    }
+    out << "\n";
+    for (const CaseResult& c : b.cases) {
+        if (!c.timed() || c.samples.byRank.empty()) {
+            continue;
+        }
+        for (std::size_t p = 0; p < phases; ++p) {
+            for (int side = 0; side < 2; ++side) {
+                const std::vector<double>& slowest = side == 0 ? c.samples.pack[p] : c.samples.unpack[p];
+                out << padded(c.mode->name, kNameWidth) << " " << padded(c.column->name, kNameWidth)
+                    << " " << padded(side == 0 ? "pack" : "unpack", 6) << " "
+                    << padded(b.phaseNames.empty() ? "all" : b.phaseNames[p], 8) << " "
+                    << padded(fixed(bench::summarise(slowest, 0).median, 2), kFigureWidth) << " ";
+                if (reference) {
+                    const std::vector<double>& alone =
+                        side == 0 ? copy->samples.pack[p] : copy->samples.unpack[p];
+                    out << padded(fixed(bench::pairedRatio(slowest, alone, kNoisyRatio).median, 3),
+                                  kFigureWidth);
+                } else {
+                    out << padded("-", kFigureWidth);
+                }
+                for (std::size_t r = 0; r < ranks; ++r) {
+                    std::vector<double> own;
+                    for (const std::vector<double>& rep : c.samples.byRank) {
+                        own.push_back(rep[r * 2 * phases + 2 * p + static_cast<std::size_t>(side)]);
+                    }
+                    out << " " << padded(fixed(bench::summarise(own, 0).median, 2), kFigureWidth);
+                }
+                out << "\n";
+            }
+        }
+    }
 }
 
 void printBlock(std::ostream& out, const BlockResult& b) {

@@ -44,6 +44,10 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt);
 // x/limit).
 void printAnswer(std::ostream& out, const std::vector<BlockResult>& results);
 void printBlock(std::ostream& out, const BlockResult& block);
+// The block's staged cases' copies per phase and side (--staging-detail):
+// per case, phase and side, the slowest rank's median, its paired ratio to
+// copy-only's same phase and side, and each rank's own median.
+void printStagingDetail(std::ostream& out, const BlockResult& block);
 // For a direct result, the same block by phases among results (one run's),
 // else nullptr.
 const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const BlockResult& b);

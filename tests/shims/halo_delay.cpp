@@ -5,7 +5,9 @@
 // waited on, so a busy machine cannot change the amount, and no other rank
 // waits for it: only the slowest rank's time shows it.
 //   A6_DELAY_CALL      sendrecv, isend or neighbor: MPI_Sendrecv,
-//                      MPI_Isend or MPI_Neighbor_alltoallw, one mode's calls
+//                      MPI_Isend or MPI_Neighbor_alltoallw, one mode's calls;
+//                      pack or unpack: MPI_Pack or MPI_Unpack, one side of
+//                      pack's staging copies
 //   A6_DELAY_COMBINER  only calls whose send type was made by this
 //                      constructor: vector, hvector, subarray, indexed_block,
 //                      struct or resized, one column description's (a ghost row of
@@ -154,6 +156,18 @@ extern "C" int MPI_Isend(const void* buf, int count, MPI_Datatype datatype, int 
                          MPI_Comm comm, MPI_Request* request) {
     delay("isend", datatype, comm, tag);
     return PMPI_Isend(buf, count, datatype, dest, tag, comm, request);
+}
+
+extern "C" int MPI_Pack(const void* inbuf, int incount, MPI_Datatype datatype, void* outbuf,
+                        int outsize, int* position, MPI_Comm comm) {
+    delay("pack", datatype, comm);
+    return PMPI_Pack(inbuf, incount, datatype, outbuf, outsize, position, comm);
+}
+
+extern "C" int MPI_Unpack(const void* inbuf, int insize, int* position, void* outbuf, int outcount,
+                          MPI_Datatype datatype, MPI_Comm comm) {
+    delay("unpack", datatype, comm);
+    return PMPI_Unpack(inbuf, insize, position, outbuf, outcount, datatype, comm);
 }
 
 extern "C" int MPI_Neighbor_alltoallw(const void* sendbuf, const int sendcounts[],
