@@ -2,7 +2,11 @@
 // (A6_CUT) or MPI_Ineighbor_alltoallw (A6_CUT_NB), at every call, as a
 // library that fails or ends the job there would:
 //   abort      MPI_Abort on rank A6_CUT_RANK (default 0; "all": every rank)
-//   segv, int, term   that rank raises SIGSEGV, SIGINT or SIGTERM
+//   segv, int, term   that rank raises SIGSEGV, SIGINT or SIGTERM; with "all",
+//              every rank, after a barrier, as a Ctrl-C or a batch system's
+//              signal reaches every rank at once (a rank that raised before the
+//              others got there would end the job, and the launcher would kill
+//              them with its own signal)
 //   error-other, error-arg   every rank returns MPI_ERR_OTHER (MPI_ERR_ARG)
 //              through the communicator's error handler, moving nothing
 // Every other call, and every other rank, goes to the library.
@@ -33,6 +37,9 @@ bool cut(const char* variable, MPI_Comm comm, int& code) {
     if (mine) {
         if (std::strcmp(how, "abort") == 0) {
             PMPI_Abort(comm, 3);
+        }
+        if (chosen != nullptr && std::strcmp(chosen, "all") == 0 && std::strcmp(how, "segv") != 0) {
+            PMPI_Barrier(comm);
         }
         std::raise(std::strcmp(how, "segv") == 0  ? SIGSEGV
                    : std::strcmp(how, "int") == 0 ? SIGINT
