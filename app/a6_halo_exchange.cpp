@@ -204,10 +204,7 @@ int run(const Options& opt, int size) {
                 if (rank == 0) {
                     std::cout << "# " << name << ": " << why << std::endl;
                 }
-                summary.cases.push_back({mode, column,
-                                         mode->missing != nullptr ? Verdict::kCouldNotRun
-                                                                  : Verdict::kLeftOut,
-                                         why});
+                summary.cases.push_back(notChecked(*mode, *column, why));
                 continue;
             }
             const std::string counted = "case " + std::to_string(++started) + " of " +

@@ -4,11 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "common/neighbor_init.hpp"
 #include "library_errors.hpp"
-
-#if !(MPI_VERSION >= 4)
-#include <mpi-ext.h>
-#endif
 
 namespace halo {
 
@@ -175,13 +172,11 @@ bool inPhase(const Phase& phase, int k) {
     return std::find(d.begin(), d.end(), k) != d.end();
 }
 
-// The persistent forms: MPI-4's, or Open MPI's extension before it.
-#if MPI_VERSION >= 4
-#define A6_NEIGHBOR_ALLTOALLW_INIT MPI_Neighbor_alltoallw_init
-#define A6_NEIGHBOR_ALLTOALLV_INIT MPI_Neighbor_alltoallv_init
-#elif defined(OMPI_HAVE_MPI_EXT_PCOLLREQ)
-#define A6_NEIGHBOR_ALLTOALLW_INIT MPIX_Neighbor_alltoallw_init
-#define A6_NEIGHBOR_ALLTOALLV_INIT MPIX_Neighbor_alltoallv_init
+// The persistent forms, as the library declares them: MPI-4's, or Open
+// MPI 4's extension (common/neighbor_init.hpp).
+#ifdef A6_NEIGHBOR_INIT
+#define A6_NEIGHBOR_ALLTOALLW_INIT A6_NEIGHBOR_INIT(Neighbor_alltoallw_init)
+#define A6_NEIGHBOR_ALLTOALLV_INIT A6_NEIGHBOR_INIT(Neighbor_alltoallv_init)
 #endif
 
 // The arguments of MPI_Neighbor_alltoallw for one phase over a

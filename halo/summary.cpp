@@ -234,6 +234,10 @@ CaseVerdict checked(const Mode& mode, const Column& column, const std::string& r
     return {&mode, &column, Verdict::kWrong, report, facts};
 }
 
+CaseVerdict notChecked(const Mode& mode, const Column& column, const char* why) {
+    return {&mode, &column, Verdict::kLeftOut, why};
+}
+
 void printTable(std::ostream& out, const Summary& s) {
     const std::vector<const Column*> columns = columnsOf(s);
     // The modes' names, padded alike: 13 wide, or the longest of them.

@@ -43,6 +43,11 @@ constexpr int kReportSchema = 2;
 CaseVerdict checked(const Mode& mode, const Column& column, const std::string& report,
                     const CaseFacts& facts = {});
 
+// The verdict of a case not run, for WHY (case.hpp's notRun): left out,
+// whether the mode cannot move the description or this library has no such
+// mode ("not in this library"); never a failed case.
+CaseVerdict notChecked(const Mode& mode, const Column& column, const char* why);
+
 // "# summary ..." then one row per mode, one cell per description.
 void printTable(std::ostream& out, const Summary& s);
 

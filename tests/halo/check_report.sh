@@ -3,7 +3,8 @@
 # and holds it to what the same run printed: the library line, the grid and
 # block and scheme of the header, one entry per case with the verdict its harness line
 # gave (and, for a wrong case, that line's first wrong cell), the left-out
-# cases, the failed count of the summary, the verdict line; and the table's
+# cases (a mode this library lacks among them, never failed), the failed
+# count of the summary, the verdict line; and the table's
 # cell of every case agrees with the entry. Field by field too: the schema,
 # what the header says of each rule on this grid, a wrong case's cell (rank,
 # place and direction, local and global cell, expected and actual values and
@@ -91,6 +92,7 @@ while IFS= read -r line; do
       detail=${line#*but actual value was \"$c: } detail=${detail%\"}
       case "$detail" in 'could not run: '*) want="could not run" ;; *) want=wrong ;; esac ;;
     '# '*': left out, see --list') c=${line#\# } c=${c%%: left out*} want="left out" ;;
+    '# '*': not in this library') c=${line#\# } c=${c%%: not in this library} want="left out" ;;
     *) continue ;;
   esac
   named=$((named + 1))

@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-#if !(MPI_VERSION >= 4)
-#include <mpi-ext.h>
-#endif
+#include "common/neighbor_init.hpp"
 
 #include "at_finalize.hpp"
 #include "halo_regions.hpp"
@@ -273,35 +271,28 @@ int MPI_Ineighbor_alltoallv(const void* sendbuf, const int sendcounts[], const i
 }
 
 // The persistent forms, made once per phase of a case in the phases' order.
-#if MPI_VERSION >= 4
-#define A6_TRAFFIC_INIT(name) MPI_##name
-#define A6_TRAFFIC_PINIT(name) PMPI_##name
-#elif defined(OMPI_HAVE_MPI_EXT_PCOLLREQ)
-#define A6_TRAFFIC_INIT(name) MPIX_##name
-#define A6_TRAFFIC_PINIT(name) PMPIX_##name
-#endif
-#ifdef A6_TRAFFIC_INIT
-int A6_TRAFFIC_INIT(Neighbor_alltoallw_init)(const void* sendbuf, const int sendcounts[],
-                                             const MPI_Aint sdispls[], const MPI_Datatype sendtypes[],
-                                             void* recvbuf, const int recvcounts[],
-                                             const MPI_Aint rdispls[],
-                                             const MPI_Datatype recvtypes[], MPI_Comm comm,
-                                             MPI_Info info, MPI_Request* request) {
+#ifdef A6_NEIGHBOR_INIT
+int A6_NEIGHBOR_INIT(Neighbor_alltoallw_init)(const void* sendbuf, const int sendcounts[],
+                                              const MPI_Aint sdispls[], const MPI_Datatype sendtypes[],
+                                              void* recvbuf, const int recvcounts[],
+                                              const MPI_Aint rdispls[],
+                                              const MPI_Datatype recvtypes[], MPI_Comm comm,
+                                              MPI_Info info, MPI_Request* request) {
     alltoallw("MPI_Neighbor_alltoallw_init", sendcounts, sendtypes, comm);
-    return A6_TRAFFIC_PINIT(Neighbor_alltoallw_init)(sendbuf, sendcounts, sdispls, sendtypes,
-                                                     recvbuf, recvcounts, rdispls, recvtypes, comm,
-                                                     info, request);
+    return A6_PNEIGHBOR_INIT(Neighbor_alltoallw_init)(sendbuf, sendcounts, sdispls, sendtypes,
+                                                      recvbuf, recvcounts, rdispls, recvtypes, comm,
+                                                      info, request);
 }
 
-int A6_TRAFFIC_INIT(Neighbor_alltoallv_init)(const void* sendbuf, const int sendcounts[],
-                                             const int sdispls[], MPI_Datatype sendtype,
-                                             void* recvbuf, const int recvcounts[],
-                                             const int rdispls[], MPI_Datatype recvtype,
-                                             MPI_Comm comm, MPI_Info info, MPI_Request* request) {
+int A6_NEIGHBOR_INIT(Neighbor_alltoallv_init)(const void* sendbuf, const int sendcounts[],
+                                              const int sdispls[], MPI_Datatype sendtype,
+                                              void* recvbuf, const int recvcounts[],
+                                              const int rdispls[], MPI_Datatype recvtype,
+                                              MPI_Comm comm, MPI_Info info, MPI_Request* request) {
     alltoallv("MPI_Neighbor_alltoallv_init", sendcounts, sendtype, comm);
-    return A6_TRAFFIC_PINIT(Neighbor_alltoallv_init)(sendbuf, sendcounts, sdispls, sendtype,
-                                                     recvbuf, recvcounts, rdispls, recvtype, comm,
-                                                     info, request);
+    return A6_PNEIGHBOR_INIT(Neighbor_alltoallv_init)(sendbuf, sendcounts, sdispls, sendtype,
+                                                      recvbuf, recvcounts, rdispls, recvtype, comm,
+                                                      info, request);
 }
 #endif
 

@@ -6,9 +6,7 @@
 // well arrive) and no memory error a checker sees. Judged, as type_balance
 // judges datatypes, when MPI_Finalize frees MPI_COMM_SELF's attributes.
 #include <mpi.h>
-#if !(MPI_VERSION >= 4)
-#include <mpi-ext.h>
-#endif
+#include "common/neighbor_init.hpp"
 
 #include <cstdio>
 #include <set>
@@ -89,14 +87,9 @@ int MPI_Ineighbor_alltoallw(const void* sendbuf, const int sendcounts[], const M
                 request, false);
 }
 
-#if MPI_VERSION >= 4 || defined(OMPI_HAVE_MPI_EXT_PCOLLREQ)
-#if MPI_VERSION >= 4
-#define A6_INIT MPI_Neighbor_alltoallw_init
-#define A6_PINIT PMPI_Neighbor_alltoallw_init
-#else
-#define A6_INIT MPIX_Neighbor_alltoallw_init
-#define A6_PINIT PMPIX_Neighbor_alltoallw_init
-#endif
+#ifdef A6_NEIGHBOR_INIT
+#define A6_INIT A6_NEIGHBOR_INIT(Neighbor_alltoallw_init)
+#define A6_PINIT A6_PNEIGHBOR_INIT(Neighbor_alltoallw_init)
 int A6_INIT(const void* sendbuf, const int sendcounts[], const MPI_Aint sdispls[],
             const MPI_Datatype sendtypes[], void* recvbuf, const int recvcounts[],
             const MPI_Aint rdispls[], const MPI_Datatype recvtypes[], MPI_Comm comm, MPI_Info info,

@@ -135,6 +135,23 @@ TEST(Report, EscapesTheLibrarysWords) {
     EXPECT_NE(out.str().find(R"("failed": 1)"), std::string::npos);
 }
 
+// A mode this library lacks is left out, as the run says it ("# neighbor-init
+// vector: not in this library"), not a case that failed: the report's
+// count is the summary's "Failed tests: 0".
+TEST(Report, AModeNotInThisLibraryIsNotFailed) {
+    halo::Mode absent = *halo::findMode("neighbor-init");
+    absent.missing = "not in this library";
+    halo::Summary s = summaryOf({"", {"sendrecv"}, {"vector"}, {}, ""});
+    s.cases.push_back(halo::notChecked(absent, *halo::findColumn("vector"), absent.missing));
+    std::ostringstream out;
+    halo::writeReport(out, s);
+    EXPECT_NE(out.str().find(R"("failed": 0)"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(R"("verdict": "left out", "why": "not in this library")"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(halo::verdictLine(s), "every case run was exact on this library, grid 2x2 periodic 1,1");
+}
+
 }  // namespace
 
 namespace {
