@@ -2,15 +2,21 @@
 // (A6_CUT) or MPI_Ineighbor_alltoallw (A6_CUT_NB), at every call, as a
 // library that fails or ends the job there would:
 //   abort      MPI_Abort on rank A6_CUT_RANK (default 0; "all": every rank)
-//   segv, int, term   that rank raises SIGSEGV, SIGINT or SIGTERM; with "all",
-//              every rank, after a barrier, as a Ctrl-C or a batch system's
-//              signal reaches every rank at once (a rank that raised before the
-//              others got there would end the job, and the launcher would kill
-//              them with its own signal)
+//   segv, int, term   that rank raises SIGSEGV, SIGINT or SIGTERM; with "all"
+//              (SIGINT, SIGTERM), every rank, as a Ctrl-C or a batch system's
+//              signal reaches them all: they meet in a barrier first, so that
+//              no rank ends the job while another has not been signalled (a
+//              launcher that lets the others run on would hang with it in a
+//              collective). A6_CUT_LAG_MS: the ranks but 0 raise that much
+//              later, for a launcher that kills the rest of the job the moment
+//              one rank exits (Open MPI's), so that rank 0, which names the
+//              case, is not killed before it speaks.
 //   error-other, error-arg   every rank returns MPI_ERR_OTHER (MPI_ERR_ARG)
 //              through the communicator's error handler, moving nothing
 // Every other call, and every other rank, goes to the library.
 #include <mpi.h>
+
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -40,6 +46,10 @@ bool cut(const char* variable, MPI_Comm comm, int& code) {
         }
         if (chosen != nullptr && std::strcmp(chosen, "all") == 0 && std::strcmp(how, "segv") != 0) {
             PMPI_Barrier(comm);
+            const char* lag = std::getenv("A6_CUT_LAG_MS");
+            if (rank != 0 && lag != nullptr) {
+                usleep(static_cast<useconds_t>(std::atoi(lag)) * 1000);
+            }
         }
         std::raise(std::strcmp(how, "segv") == 0  ? SIGSEGV
                    : std::strcmp(how, "int") == 0 ? SIGINT
