@@ -75,12 +75,10 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
     exchange_ = mode.make(context_, why_);
 }
 
-Agreed agreedReport(const std::string& mine, MPI_Comm comm) {
-    int any = mine.empty() ? 0 : 1;
-    MPI_Allreduce(MPI_IN_PLACE, &any, 1, MPI_INT, MPI_MAX, comm);
-    if (any == 0) {
-        return {};
-    }
+namespace {
+
+// The first non-empty text of any rank, in rank order, on rank 0.
+std::string gatheredFirst(const std::string& mine, MPI_Comm comm) {
     int size = 0;
     MPI_Comm_size(comm, &size);
     const int rank = rankIn(comm);
@@ -92,11 +90,35 @@ Agreed agreedReport(const std::string& mine, MPI_Comm comm) {
         for (int r = 0; r < size; ++r) {
             const char* report = &all[static_cast<std::size_t>(r) * kReport];
             if (report[0] != '\0') {
-                return {true, report};
+                return report;
             }
         }
     }
-    return {true, ""};
+    return "";
+}
+
+}  // namespace
+
+Agreed agreedReport(const std::string& mine, MPI_Comm comm) {
+    int any = mine.empty() ? 0 : 1;
+    MPI_Allreduce(MPI_IN_PLACE, &any, 1, MPI_INT, MPI_MAX, comm);
+    if (any == 0) {
+        return {};
+    }
+    return {true, gatheredFirst(mine, comm)};
+}
+
+std::array<Agreed, 2> agreedFirstOf(const std::string& first, const std::string& second,
+                                    MPI_Comm comm) {
+    int any[2] = {first.empty() ? 0 : 1, second.empty() ? 0 : 1};
+    MPI_Allreduce(MPI_IN_PLACE, any, 2, MPI_INT, MPI_MAX, comm);
+    if (any[0] != 0) {
+        return {Agreed{true, gatheredFirst(first, comm)}, Agreed{}};
+    }
+    if (any[1] != 0) {
+        return {Agreed{}, Agreed{true, gatheredFirst(second, comm)}};
+    }
+    return {};
 }
 
 std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
@@ -122,11 +144,16 @@ std::string checkCase(const Mode& mode, const Column& column, const Layout& layo
         for (int iteration = 0; iteration < kCheckedIterations && wrong.empty(); ++iteration) {
             c.fill(iteration);
             c.exchange()->run();
-            if (failedCall(takeError())) {
+            // A failed call on any rank, else the first wrong cell of any:
+            // one reduction for both when all is well.
+            const std::string error = takeError();
+            const auto [failed, cell] =
+                agreedFirstOf(error, error.empty() ? c.firstWrongCell(iteration) : "", cart);
+            if (failed.any) {
+                found.error = failed.text;
                 wrong = "could not run: " + found.error;
                 break;
             }
-            const Agreed cell = agreedReport(c.firstWrongCell(iteration), cart);
             if (cell.any) {
                 // Which rule every rank's blocks agree with, and the first
                 // misplaced one of any rank.

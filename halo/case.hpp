@@ -8,6 +8,7 @@
 #include <mpi.h>
 
 #include <memory>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,10 @@ struct Agreed {
     std::string text;
 };
 Agreed agreedReport(const std::string& mine, MPI_Comm comm);
+// The same for two texts at once, in one reduction when no rank has either;
+// the second is gathered only when no rank has the first.
+std::array<Agreed, 2> agreedFirstOf(const std::string& first, const std::string& second,
+                                    MPI_Comm comm);
 
 // Why a pair is not run at all (the library lacks the mode, or the mode
 // cannot move the description or run the scheme), or nullptr.
