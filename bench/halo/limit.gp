@@ -39,8 +39,9 @@ columns = panels < 3 ? panels : 3
 rows = (panels + columns - 1) / columns
 set terminal pngcairo size (420 * columns),(320 * rows + 120) font ',9'
 set output png
-set multiplot layout rows,columns title sprintf("Each way against the limit (x/limit: step over the same messages from contiguous buffers) %s%s%s", \
-    name, both ? "\nsolid: by phases, dashed: direct" : '', leftOut eq '' ? '' : "\nno line: ".leftOut)
+runs = system(sprintf("awk -F, '$1 + 0 > n { n = $1 + 0 } END { print n }' '%s'", csv))
+set multiplot layout rows,columns title sprintf("Each way against the limit (x/limit: step over the same messages from contiguous buffers) %s%s%s%s", \
+    name, runs > 1 ? sprintf(', run 1 of %s', runs) : '', both ? "\nsolid: by phases, dashed: direct" : '', leftOut eq '' ? '' : "\nno line: ".leftOut)
 set logscale x 2
 # One block alone: a range around its one size, not an empty one.
 sizes = system(sprintf("awk -F, -v ORS=' ' '%s && !seen[$5]++ { print $5 }' '%s'", timed, csv))
