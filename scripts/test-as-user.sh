@@ -22,4 +22,4 @@ else
 fi | runuser -u "$user" -- tar -xf - -C "$work"
 # The user's own environment: none of root's Open MPI overrides.
 runuser -u "$user" -- env -u OMPI_ALLOW_RUN_AS_ROOT -u OMPI_ALLOW_RUN_AS_ROOT_CONFIRM \
-  bash -c 'cd "$1" && shift && scripts/test.sh --exclude-label "^(table|once)$" "$@"' _ "$work" "$@"
+  bash -c 'cd "$1" && shift && scripts/test.sh --exclude-label "^(table|once|figures)$" "$@"' _ "$work" "$@"
