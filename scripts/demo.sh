@@ -12,8 +12,8 @@ cmake --build --preset openmpi --target a6_send_column -j "$(nproc)" >/dev/null
 if [ "$(id -u)" -eq 0 ]; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 fi
-export OMPI_MCA_rmaps_base_oversubscribe=1
-# The ranks stay on the CPUs this script may run on (scripts/lib/place.sh).
+# The ranks stay on the CPUs this script may run on, as many as asked for
+# (scripts/lib/place.sh).
 source scripts/lib/place.sh
-mapfile -t unplaced < <(unplaced_flags openmpi)
+mapfile -t unplaced < <(unplaced_flags "$(launcher_kind mpiexec.openmpi)")
 exec mpiexec.openmpi "${unplaced[@]}" -n "$np" build/openmpi/app/a6_send_column

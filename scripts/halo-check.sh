@@ -49,11 +49,12 @@ fi
 if [ "$(id -u)" -eq 0 ]; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 fi
-# A check, not a measurement: more ranks than CPUs only make it slower, and
-# waiting ranks yield their CPU.
-export OMPI_MCA_rmaps_base_oversubscribe=1 OMPI_MCA_mpi_yield_when_idle=1
+# A check, not a measurement: more ranks than CPUs only make it slower
+# (the unplaced flags let the launcher start them), and waiting ranks yield
+# their CPU.
+export OMPI_MCA_mpi_yield_when_idle=1
 status=0
-mapfile -t unplaced < <(unplaced_flags "$flavor")
+mapfile -t unplaced < <(unplaced_flags "$(launcher_kind "$launcher")")
 "$launcher" "${unplaced[@]}" -n "$np" "$program" "${report_args[@]}" || status=$?
 case "$status" in
   0) echo "==> halo-check.sh: every case exact on $preset, $np ranks" ;;

@@ -16,17 +16,43 @@ allowed_cpus() {
   done | tr '\n' ' '
 }
 
-# unplaced_flags FLAVOR: the launcher's flags, one per line, for a job no
-# one places: every rank may run on every CPU this process may. FLAVOR is
-# the launcher's (openmpi, mpich, slurm; a preset's name will do). Open
-# MPI's mpiexec binds by itself, whatever it was started in: a job of two
-# ranks to the machine's cores 0 and 1, a larger one to a whole socket or
-# the whole machine. --bind-to none stops that (Open MPI 4 and 5 both take
-# the flag; the MCA variable that does the same has another name in 5).
-# MPICH's mpiexec and this project's Slurm clusters bind nothing unasked.
+# launcher_kind LAUNCHER: what the launcher is, read from its own
+# --version text, never guessed from a version number: openmpi (Open MPI's
+# mpiexec over ORTE, up to 4.1: "mpiexec (OpenRTE) 4.1.4"), prrte (Open
+# MPI's mpiexec over PRRTE, from 5.0 on: "mpiexec (Open MPI) 5.0.10"),
+# mpich (Hydra), slurm (srun) or unknown. The two Open MPI launchers take
+# the same flags for binding and oversubscription, but write each rank's
+# output elsewhere (tests/tools/per_rank.sh).
+launcher_kind() {
+  local text
+  if [ "$(basename "$1")" = srun ]; then
+    echo slurm
+    return
+  fi
+  text=$(timeout 20 "$1" --version 2>&1 </dev/null | head -n 5)
+  case "$text" in
+    *OpenRTE*) echo openmpi ;;
+    *"(Open MPI)"* | *PRRTE* | *prterun*) echo prrte ;;
+    *HYDRA* | *MPICH* | *MVAPICH* | *"Intel(R) MPI"*) echo mpich ;;
+    "slurm "*) echo slurm ;;
+    *) echo unknown ;;
+  esac
+}
+
+# unplaced_flags KIND: the launcher's flags, one per line, for a job no one
+# places: every rank may run on every CPU this process may, as many ranks
+# as asked for whatever the CPUs. KIND is launcher_kind's (openmpi, prrte,
+# mpich, slurm; a preset's name will do). Open MPI's mpiexec binds by
+# itself, whatever it was started in: a job of two ranks to the machine's
+# cores 0 and 1, a larger one to a whole socket or the whole machine; and
+# it refuses more ranks than cores. --bind-to none and --oversubscribe stop
+# that on both its launchers (the MCA variables that do the same,
+# OMPI_MCA_hwloc_base_binding_policy and OMPI_MCA_rmaps_base_oversubscribe,
+# do nothing on PRRTE's). MPICH's mpiexec and this project's Slurm
+# clusters bind nothing unasked.
 unplaced_flags() {
   case "$1" in
-    openmpi*) printf '%s\n' --bind-to none ;;
+    openmpi* | prrte) printf '%s\n' --bind-to none --oversubscribe ;;
     mpich* | slurm | unknown) ;;
     *) echo "place.sh: unknown launcher kind $1" >&2; return 2 ;;
   esac

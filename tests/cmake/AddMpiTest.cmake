@@ -43,30 +43,47 @@
 # reason matching the regex (a library's known hang shown on purpose), in
 # one of SKIP_TRIES runs (default 1) while the others pass.
 
-# Which launcher FindMPI chose (A6_LAUNCHER_FLAVOR, cmake/MpiFlavor.cmake)
-# decides how per-rank output and rank environment are asked for; the
+# Which launcher FindMPI chose (A6_LAUNCHER_FLAVOR, cmake/MpiFlavor.cmake,
+# and its kind, A6_LAUNCHER_KIND, below) decides how per-rank output and
+# rank environment are asked for; the
 # suite drives Open MPI's and MPICH's mpiexec (and srun on Slurm clusters it
 # starts itself), and tests/CMakeLists.txt skips the MPI tests, saying why,
 # for any other launcher.
 
 set(A6_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../tools)
 
-# Open MPI refuses root and more ranks than cores without these; MPICH's
-# launcher ignores them.
+# Open MPI refuses root without these; MPICH's launcher ignores them.
 set(A6_LAUNCHER_ENV
     OMPI_ALLOW_RUN_AS_ROOT=1
-    OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
-    OMPI_MCA_rmaps_base_oversubscribe=1)
+    OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1)
+
+# What the launcher is (scripts/lib/place.sh's launcher_kind, from its
+# --version text): openmpi (ORTE's mpiexec), prrte (Open MPI 5's), mpich or
+# slurm. It decides the flags for each rank's output (tests/tools/per_rank.sh,
+# the A6_LAUNCHER_KIND every judge of a job's output is given) and those
+# below. Without a launcher, the family FindMPI's chose stands.
+set(A6_PLACE_SH ${CMAKE_CURRENT_LIST_DIR}/../../scripts/lib/place.sh)
+set(A6_LAUNCHER_KIND ${A6_LAUNCHER_FLAVOR})
+if(MPIEXEC_EXECUTABLE)
+  execute_process(COMMAND bash -c "source \"$1\" && launcher_kind \"$2\""
+                          kind ${A6_PLACE_SH} ${MPIEXEC_EXECUTABLE}
+                  OUTPUT_VARIABLE _a6_kind OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(_a6_kind MATCHES "^(openmpi|prrte|mpich|slurm)$")
+    set(A6_LAUNCHER_KIND ${_a6_kind})
+  endif()
+endif()
+message(STATUS "The launcher's kind, for per-rank output and flags: ${A6_LAUNCHER_KIND}")
 
 # Whatever CPUs ctest was given (taskset, a cgroup), the ranks of a job stay
-# on them: the launcher's flags for that are scripts/lib/place.sh's, the same
-# the scripts give it (Open MPI's mpiexec binds to the machine's first cores
-# by itself; the flags say not to).
+# on them, as many as the test asks for: the launcher's flags for that are
+# scripts/lib/place.sh's, the same the scripts give it (Open MPI's mpiexec
+# binds by itself to the machine's first cores, and refuses more ranks than
+# cores; the flags say not to).
 execute_process(COMMAND bash -c "source \"$1\" && unplaced_flags \"$2\""
-                        unplaced ${CMAKE_CURRENT_LIST_DIR}/../../scripts/lib/place.sh ${A6_LAUNCHER_FLAVOR}
+                        unplaced ${A6_PLACE_SH} ${A6_LAUNCHER_KIND}
                 OUTPUT_VARIABLE A6_UNPLACED_FLAGS RESULT_VARIABLE _a6_unplaced_status)
 if(NOT _a6_unplaced_status EQUAL 0)
-  message(FATAL_ERROR "scripts/lib/place.sh knows no unplaced flags for the launcher kind ${A6_LAUNCHER_FLAVOR}")
+  message(FATAL_ERROR "scripts/lib/place.sh knows no unplaced flags for the launcher kind ${A6_LAUNCHER_KIND}")
 endif()
 string(STRIP "${A6_UNPLACED_FLAGS}" A6_UNPLACED_FLAGS)
 string(REPLACE "\n" ";" A6_UNPLACED_FLAGS "${A6_UNPLACED_FLAGS}")
@@ -144,7 +161,7 @@ function(add_mpi_test)
   endif()
   a6_rank_env_flags(rank_env ${arg_RANK_ENV})
 
-  set(kind ${A6_LAUNCHER_FLAVOR})
+  set(kind ${A6_LAUNCHER_KIND})
   if(arg_SRUN OR arg_SBATCH)
     set(kind slurm)
   endif()

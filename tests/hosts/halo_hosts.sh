@@ -114,7 +114,7 @@ case "$launch" in
   mpiexec)
     hosts_launcher "$flavor" "$launcher" "${ranks[@]}" "${for_ranks[@]}"
     job=("${hosts_job[@]}" @per-rank@ "${program[@]}")
-    kind=$flavor
+    kind=$(launcher_kind "$launcher")
     ;;
   srun)
     for ((h = 0; h < count; h++)); do slurm_node "${hosts[$h]}" "${addrs[$h]}" $(host_prefix "$h"); done

@@ -172,7 +172,7 @@ case "$launch" in
   mpiexec)
     hosts_launcher "$flavor" "$launcher" "${ranks[@]}" "${rank_env[@]}"
     job=("${hosts_job[@]}" @per-rank@ "$app")
-    kind=$flavor
+    kind=$(launcher_kind "$launcher")
     ;;
   srun)
     slurm_node "${hosts[0]}" "${addrs[0]}" $(host_prefix 0)

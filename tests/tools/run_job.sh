@@ -13,7 +13,9 @@
 # Rank R's standard output must equal FILE byte for byte; a rank named by no
 # --stdout or --stdout-has must print nothing on standard output; with
 # --stdout-has (repeatable) each ERE must match some line of rank R's output.
-# DIR receives the per-rank output; it is emptied first.
+# DIR receives the per-rank output; it is emptied first. When some rank had
+# to print and no rank's output file is there at all, the job is rejected
+# for that alone, the ranks' output not judged.
 # With --memcheck every rank ran under valgrind with --log-file=DIR/valgrind.%p.log
 # and each of the N logs must report no error.
 # With --finalize-marks MARKS every rank ran with the marking shim
@@ -103,7 +105,22 @@ esac
 
 empty=$(mktemp)
 trap 'rm -f "$empty"' EXIT
+# Some rank had to print, and no rank's output is where the launcher's
+# per-rank flags put it: the launcher wrote it elsewhere, or not at all (a
+# launcher of another kind than the one it was taken for). The ranks'
+# output is then unknown, never judged as the silence it looks like: a job
+# that should be rejected for what a rank printed is not rejected for that.
+expects_output=0 written=0
 for ((r = 0; r < np; r++)); do
+  if [ -n "${want_lines[$r]:-}" ] || [ -s "${want_stdout[$r]:-$empty}" ]; then expects_output=1; fi
+  if [ -e "$(rank_file "$r" stdout)" ] || [ -e "$(rank_file "$r" stderr)" ]; then written=1; fi
+done
+judged=$np
+if [ "$expects_output" -eq 1 ] && [ "$written" -eq 0 ]; then
+  fail "no rank's output is where the $flavor launcher's per-rank flags put it ($(per_rank_flags "$flavor" "$outdir" | tr '\n' ' ')): not one file in $outdir; the ranks' output is not judged"
+  judged=0
+fi
+for ((r = 0; r < judged; r++)); do
   out=$(rank_file "$r" stdout)
   [ -f "$out" ] || out=$empty
   expected=${want_stdout[$r]:-$empty}
