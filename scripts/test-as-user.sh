@@ -5,7 +5,8 @@
 # its build folders). The halo exchange's grid table (label table), the
 # same program and launcher lines as the halo tests that stay, is left out:
 # on two cores it is the larger part of the suites' time; so are the tests
-# labelled once, which show a launcher's or library's own behaviour.
+# labelled once, which show a launcher's or library's own behaviour, and
+# those labelled figures, the benchmarks' planted delays and counts.
 # usage: scripts/test-as-user.sh [preset ...]   (default: openmpi mpich)
 set -euo pipefail
 cd "$(dirname "$0")/.."
