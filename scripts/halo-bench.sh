@@ -20,6 +20,7 @@
 # (the heat map of each block) and -limit.png (each way against the limit).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/usage.sh
 out=build/results nps=() presets=() across=0 dims=2,3
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -28,6 +29,7 @@ while [ $# -gt 0 ]; do
     --hosts) across=1; shift ;;
     --dims) dims=$2; shift 2 ;;
     --preset) presets+=("$2"); shift 2 ;;
+    -h | --help) print_usage "scripts/$(basename "$0")"; exit 0 ;;
     --) shift; break ;;
     *) echo "halo-bench.sh: unknown option $1" >&2; exit 2 ;;
   esac

@@ -20,12 +20,14 @@ caller=$PWD
 cd "$(dirname "$0")/.."
 source scripts/lib/place.sh
 source scripts/lib/caller_paths.sh
+source scripts/lib/usage.sh
 preset=openmpi np=4 build=""
 while [ $# -gt 0 ]; do
   case "$1" in
     openmpi | mpich) preset=$1; shift ;;
     --build) build=$(from_caller "$caller" "$2"); shift 2 ;;
     -n) np=$2; shift 2 ;;
+    -h | --help) print_usage "scripts/$(basename "$0")"; exit 0 ;;
     --) shift; break ;;
     *) echo "halo-check.sh: unknown option $1 (see the usage in $0)" >&2; exit 2 ;;
   esac
