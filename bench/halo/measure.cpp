@@ -126,11 +126,11 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     halo::Exchange* exchange = c.exchange();
     std::string wrong = exchange == nullptr ? "could not run: " + c.why() : "";
     // copy-only after another mode's messages (--copy-only-after).
-    std::unique_ptr<halo::Exchange> before;
+    std::unique_ptr<halo::Exchange> messagesFirst;
     if (exchange != nullptr && result.copyOnly() && !copyOnlyAfter.empty()) {
         std::string why;
-        before = c.exchangeOf(*halo::findMode(copyOnlyAfter.c_str()), why);
-        if (before == nullptr) {
+        messagesFirst = c.exchangeOf(*halo::findMode(copyOnlyAfter.c_str()), why);
+        if (messagesFirst == nullptr) {
             wrong = "could not run " + copyOnlyAfter + ": " + why;
             exchange = nullptr;
         }
@@ -146,8 +146,8 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     std::vector<double> times(stride * static_cast<std::size_t>(iterations));
     if (exchange != nullptr) {
         for (int i = 0; i < warmup; ++i) {
-            if (before != nullptr) {
-                c.messagesOnly(*before);
+            if (messagesFirst != nullptr) {
+                c.messagesOnly(*messagesFirst);
             }
             exchange->run();
         }
@@ -156,8 +156,8 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
         }
         for (int i = 0; i < iterations; ++i) {
             double* step = &times[stride * static_cast<std::size_t>(i)];
-            if (before != nullptr) {
-                c.messagesOnly(*before);
+            if (messagesFirst != nullptr) {
+                c.messagesOnly(*messagesFirst);
             }
             MPI_Barrier(cart);
             clock = {};
@@ -196,11 +196,15 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     }
     MPI_Allreduce(MPI_IN_PLACE, times.data(), static_cast<int>(times.size()), MPI_DOUBLE, MPI_MAX,
                   cart);
-    int size = 0;
-    MPI_Comm_size(cart, &size);
-    std::vector<double> all(sides * static_cast<std::size_t>(size));
-    MPI_Allgather(mine.data(), static_cast<int>(sides), MPI_DOUBLE, all.data(),
-                  static_cast<int>(sides), MPI_DOUBLE, cart);
+    // Every rank's own, for a staged case only (the same case on every rank).
+    std::vector<double> all;
+    if (staging) {
+        int size = 0;
+        MPI_Comm_size(cart, &size);
+        all.resize(sides * static_cast<std::size_t>(size));
+        MPI_Allgather(mine.data(), static_cast<int>(sides), MPI_DOUBLE, all.data(),
+                      static_cast<int>(sides), MPI_DOUBLE, cart);
+    }
     const halo::Agreed found = halo::agreedReport(wrong, cart);
     if (found.any) {
         if (rankIn(cart) == 0) {

@@ -33,8 +33,8 @@ bool cut(const char* variable, MPI_Comm comm, int& code) {
     int rank = 0;
     PMPI_Comm_rank(comm, &rank);
     const char* chosen = std::getenv("A6_CUT_RANK");
-    const bool mine = (chosen != nullptr && std::strcmp(chosen, "all") == 0) ||
-                      rank == (chosen != nullptr ? std::atoi(chosen) : 0);
+    const bool all = chosen != nullptr && std::strcmp(chosen, "all") == 0;
+    const bool mine = all || rank == (chosen != nullptr ? std::atoi(chosen) : 0);
     if (std::strncmp(how, "error-", 6) == 0) {
         code = std::strcmp(how, "error-arg") == 0 ? MPI_ERR_ARG : MPI_ERR_OTHER;
         PMPI_Comm_call_errhandler(comm, code);
@@ -44,7 +44,7 @@ bool cut(const char* variable, MPI_Comm comm, int& code) {
         if (std::strcmp(how, "abort") == 0) {
             PMPI_Abort(comm, 3);
         }
-        if (chosen != nullptr && std::strcmp(chosen, "all") == 0 && std::strcmp(how, "segv") != 0) {
+        if (all && std::strcmp(how, "segv") != 0) {
             PMPI_Barrier(comm);
             const char* lag = std::getenv("A6_CUT_LAG_MS");
             if (rank != 0 && lag != nullptr) {
