@@ -93,10 +93,12 @@ int run(const Options& opt, int size) {
               {opt.periodic[0], opt.periodic[1], n == 3 && opt.periodic[2]},
               n};
     // A 3-D block is planes x rows x columns.
-    const Layout layout = n == 3 ? Layout{opt.block[1], opt.block[2], opt.ghost, kMargin,
-                                          findScheme(opt.scheme.c_str()), opt.block[0]}
-                                 : Layout{opt.block[0], opt.block[1], opt.ghost, kMargin,
-                                          findScheme(opt.scheme.c_str())};
+    const Layout layout =
+        n == 3
+            ? Layout{opt.block[1], opt.block[2], opt.ghost, kMargin, findScheme(opt.scheme.c_str()),
+                     opt.block[0]}
+            : Layout{opt.block[0], opt.block[1], opt.ghost, kMargin,
+                     findScheme(opt.scheme.c_str())};
     for (int d = 0; d < n; ++d) {
         if (static_cast<long>(layout.extent(d)) * dims[d] > maxGlobal(n)) {
             if (rank == 0) {
@@ -119,8 +121,9 @@ int run(const Options& opt, int size) {
     const std::string why =
         a6::refusal(bytesPerRank(layout), a6::ranksOnMachine(ranks, static_cast<std::size_t>(rank)),
                     a6::readMemoryFacts(), rank, ranks[static_cast<std::size_t>(rank)].host);
-    if (!a6::agreeOnRefusal(why.empty() ? "" : "a6_halo_exchange: block " + block +
-                                                   " refused: " + why + "; choose a smaller block",
+    if (!a6::agreeOnRefusal(why.empty() ? ""
+                                        : "a6_halo_exchange: block " + block + " refused: " + why +
+                                              "; choose a smaller block",
                             MPI_COMM_WORLD)) {
         return 2;
     }
@@ -170,8 +173,7 @@ int run(const Options& opt, int size) {
                   << block << ", ghost " << layout.ghost
                   << (layout.scheme == &kByPhases ? std::string()
                                                   : std::string(", scheme ") + layout.scheme->name)
-                  << ", " << kCheckedIterations
-                  << " iterations per case" << std::endl;
+                  << ", " << kCheckedIterations << " iterations per case" << std::endl;
         for (std::size_t r = 0; r < ranks.size(); ++r) {
             std::cout << a6::placementLine(r, ranks[r]) << "\n";
         }
@@ -207,8 +209,8 @@ int run(const Options& opt, int size) {
                 summary.cases.push_back(notChecked(*mode, *column, why));
                 continue;
             }
-            const std::string counted = "case " + std::to_string(++started) + " of " +
-                                        std::to_string(total) + ": " + name;
+            const std::string counted =
+                "case " + std::to_string(++started) + " of " + std::to_string(total) + ": " + name;
             a6::nowDoing("running " + counted);
             if (rank == 0) {
                 std::cout << "# " << counted << std::endl;

@@ -52,7 +52,7 @@ void sendColumnTest() {
     sendColumn(m, 1);
 
     // Row-major order, the actual element first and its expected value second.
-    auto checkAll = [&m](const int (&expected)[n][n]) {
+    auto checkAll = [&m](const int(&expected)[n][n]) {
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) {
                 check(m(i, j), expected[i][j]);

@@ -25,13 +25,8 @@ int packSize(MPI_Datatype type) {
 }  // namespace
 
 Endpoint::Endpoint(int rank_, Shape shape, int column_, std::size_t pageSize)
-    : rank(rank_),
-      peer(1 - rank_),
-      rows(shape.rows),
-      column(column_),
-      out(shape.rows, shape.cols),
-      in(shape.rows, shape.cols),
-      types(committedTypes(out, column_)),
+    : rank(rank_), peer(1 - rank_), rows(shape.rows), column(column_), out(shape.rows, shape.cols),
+      in(shape.rows, shape.cols), types(committedTypes(out, column_)),
       packedSize(packSize(types[methodIndex("pack")])),
       outLine(static_cast<std::size_t>(shape.rows), pageSize),
       inLine(static_cast<std::size_t>(shape.rows), pageSize),

@@ -57,8 +57,8 @@ struct Endpoint {
     const int peer;
     const int rows;
     const int column;
-    HPC::Matrix out;          // the column goes out of this matrix
-    HPC::Matrix in;           // and the peer's arrives in this one
+    HPC::Matrix out;  // the column goes out of this matrix
+    HPC::Matrix in;   // and the peer's arrives in this one
     // Per method, the type it moves the column with, committed once for the
     // shape (both matrices have it), or MPI_DATATYPE_NULL.
     std::vector<MPI_Datatype> types;

@@ -34,9 +34,9 @@ bool shapesFit(const Options& opt, int rank, const std::vector<Placement>& ranks
     const MemoryFacts facts = readMemoryFacts();
     std::string line;
     for (const Shape& s : opt.shapes) {
-        const std::string why = refusal(bytesPerRank(s.rows, s.cols, sysconf(_SC_PAGESIZE)),
-                                        ranksOnNode, facts, rank,
-                                        ranks[static_cast<std::size_t>(rank)].host);
+        const std::string why =
+            refusal(bytesPerRank(s.rows, s.cols, sysconf(_SC_PAGESIZE)), ranksOnNode, facts, rank,
+                    ranks[static_cast<std::size_t>(rank)].host);
         if (!why.empty()) {
             line = "column_bench: " + std::to_string(s.rows) + "x" + std::to_string(s.cols) +
                    " refused: " + why + "; choose smaller shapes";
@@ -63,9 +63,9 @@ void measureAll(const Options& opt, int rank, bool sharedCore, std::ostream* csv
         runs.emplace_back();
         for (const Shape& s : opt.shapes) {
             nowDoing("measuring " + std::to_string(s.rows) + "x" + std::to_string(s.cols) +
-                     (opt.runs > 1 ? " in run " + std::to_string(k) + " of " +
-                                         std::to_string(opt.runs)
-                                   : std::string()));
+                     (opt.runs > 1
+                          ? " in run " + std::to_string(k) + " of " + std::to_string(opt.runs)
+                          : std::string()));
             runs.back().push_back(measureShape(opt, s, rank, serial));
             if (rank == 0) {
                 printRow(std::cout, runs.back().back());
@@ -87,8 +87,7 @@ int run(const Options& opt, int rank) {
     const bool sharedCore = !crowded.empty();
     if (sharedCore && !opt.allowSharedCore) {
         if (rank == 0) {
-            std::cerr << "column_bench: " << crowded << kSharedCoreAdvice
-                      << std::endl;
+            std::cerr << "column_bench: " << crowded << kSharedCoreAdvice << std::endl;
         }
         return 1;
     }

@@ -136,8 +136,7 @@ const Method kMethods[] = {
      "MPI_Type_create_subarray: the column as a rows x 1 block of the whole matrix, "
      "committed once",
      subarrayColumn, true, true, sendTyped, receiveTyped, true, false, true, true},
-    {"indexed-block",
-     "MPI_Type_create_indexed_block: one displacement per row, committed once",
+    {"indexed-block", "MPI_Type_create_indexed_block: one displacement per row, committed once",
      indexedBlockColumn, false, true, sendTyped, receiveTyped, true, false, true, true},
     {"pack", "MPI_Pack of the vector type into an MPI_PACKED buffer, a contiguous send, MPI_Unpack",
      vectorColumn, false, true, sendPacked, receivePacked, true, false, true, false},

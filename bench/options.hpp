@@ -21,7 +21,7 @@ struct Options {
     int repetitions = 5;
     int runs = 1;
     std::string csv;
-    bool allowSharedCore = false;  // measure even when both ranks share one core
+    bool allowSharedCore = false;      // measure even when both ranks share one core
     std::vector<std::string> methods;  // the methods to time; empty: all
 };
 

@@ -16,8 +16,8 @@ namespace bench {
 using a6::Placement;
 
 struct Setting {
-    std::string library;   // first line of MPI_Get_library_version
-    Placement ranks[2];    // where ranks 0 and 1 run
+    std::string library;     // first line of MPI_Get_library_version
+    Placement ranks[2];      // where ranks 0 and 1 run
     std::string sharedCore;  // why both can only run on one CPU of one machine, or empty
     long pageSize = 0;
     std::string hugePages;  // transparent huge page mode, or "unknown"

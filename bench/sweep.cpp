@@ -11,12 +11,9 @@
 namespace bench {
 
 const RatioSpec kRatios[] = {
-    {"vector/manual", "vector", "manual"},
-    {"vector/pack", "vector", "pack"},
-    {"vector/contiguous", "vector", "contiguous"},
-    {"per-call/vector", "vector-per-call", "vector"},
-    {"hvector/vector", "hvector", "vector"},
-    {"subarray/vector", "subarray", "vector"},
+    {"vector/manual", "vector", "manual"},         {"vector/pack", "vector", "pack"},
+    {"vector/contiguous", "vector", "contiguous"}, {"per-call/vector", "vector-per-call", "vector"},
+    {"hvector/vector", "hvector", "vector"},       {"subarray/vector", "subarray", "vector"},
     {"indexed/vector", "indexed-block", "vector"},
 };
 const std::size_t kRatioCount = sizeof kRatios / sizeof kRatios[0];

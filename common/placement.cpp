@@ -177,7 +177,9 @@ std::string crowdedText(const std::vector<Placement>& ranks) {
         const Placement& p = ranks[crowded[k]];
         cpus.insert(p.cpus.begin(), p.cpus.end());
         hosts.insert(p.host);
-        text += (k == 0 ? " " : k + 1 == crowded.size() ? " and " : ", ") +
+        text += (k == 0                    ? " "
+                 : k + 1 == crowded.size() ? " and "
+                                           : ", ") +
                 std::to_string(crowded[k]);
     }
     text += std::string(" can only run on ") + (cpus.size() == 1 ? "CPU " : "CPUs ") +
@@ -212,8 +214,8 @@ std::vector<Placement> gatherPlacements(MPI_Comm comm) {
                    MPI_CHAR, comm);
     std::vector<Placement> ranks;
     for (std::size_t r = 0; r < sizes.size(); ++r) {
-        ranks.push_back(deserialise(all.substr(static_cast<std::size_t>(offsets[r]),
-                                               static_cast<std::size_t>(sizes[r]))));
+        ranks.push_back(deserialise(
+            all.substr(static_cast<std::size_t>(offsets[r]), static_cast<std::size_t>(sizes[r]))));
     }
     return ranks;
 }

@@ -55,14 +55,10 @@ int rankIn(MPI_Comm comm) {
 
 Case::Case(const Mode& mode, const Column& column, const Layout& layout, const Grid& grid,
            MPI_Comm cart)
-    : layout_(layout),
-      grid_(grid),
-      topology_(mode.topology),
-      byColumn_(column.byColumn),
-      rank_(rankIn(cart)),
-      block_(layout.height(), layout.width()),
-      plan_(column, layout, block_, mode.oneBuffer),
-      context_{cart, layout.order(), {}, plan_, block_} {
+    : layout_(layout), grid_(grid), topology_(mode.topology), byColumn_(column.byColumn),
+      rank_(rankIn(cart)), block_(layout.height(), layout.width()),
+      plan_(column, layout, block_, mode.oneBuffer), context_{
+                                                         cart, layout.order(), {}, plan_, block_} {
     fill(0);
     const int n = layout.dims();
     for (int d = 0; d < n; ++d) {

@@ -23,7 +23,9 @@ void globalOf(const Layout& l, const Grid& g, int rank, const int* local, int* g
     }
 }
 
-bool within(int index, int start, int count) { return index >= start && index < start + count; }
+bool within(int index, int start, int count) {
+    return index >= start && index < start + count;
+}
 
 // Where a cell lies along each dimension: -1 before the interior, 0 in it,
 // +1 after it; false when it lies in the guard margin.
@@ -50,8 +52,9 @@ std::string place(const Layout& l, const int* c) {
     if (l.dims() == 3) {
         std::string text = "ghost towards (";
         for (int d = 0; d < 3; ++d) {
-            text += (d == 0 ? "" : ", ") +
-                    std::string(side[d] < 0 ? "-1" : side[d] > 0 ? "+1" : "0");
+            text += (d == 0 ? "" : ", ") + std::string(side[d] < 0   ? "-1"
+                                                       : side[d] > 0 ? "+1"
+                                                                     : "0");
         }
         return text + ")";
     }
@@ -74,8 +77,7 @@ void forEachCell(const Layout& l, F f) {
         all.count[d] = l.total(d);
     }
     int c[kMaxDims] = {};
-    while (f(c) && nextCell(all, c, l.dims())) {
-    }
+    while (f(c) && nextCell(all, c, l.dims())) {}
 }
 
 }  // namespace
@@ -88,7 +90,8 @@ void fill(HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iter
         for (int d = 0; d < l.dims(); ++d) {
             global[d] = origin[d] + c[d];
         }
-        l.at(block, c) = interior(l, c) ? interiorValue(l, iteration, global) : sentinel(l, rank, c);
+        l.at(block, c) =
+            interior(l, c) ? interiorValue(l, iteration, global) : sentinel(l, rank, c);
         return true;
     });
 }
@@ -150,8 +153,7 @@ std::string firstWrongCell(const HPC::Matrix& block, const Layout& l, const Grid
         out << "iteration " << iteration << ": rank " << rank << ", " << place(l, c) << ", local "
             << coordinates(c, l.dims()) << ", global " << coordinates(global, l.dims())
             << ": expected " << want << " (" << describeValue(l, want, wantText, sizeof wantText)
-            << "), actual " << got << " (" << describeValue(l, got, gotText, sizeof gotText)
-            << ")";
+            << "), actual " << got << " (" << describeValue(l, got, gotText, sizeof gotText) << ")";
         found = out.str();
         return false;
     });

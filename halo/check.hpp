@@ -34,7 +34,7 @@ std::string firstWrongCell(const HPC::Matrix& block, const Layout& l, const Grid
 struct WrongCell {
     int iteration = 0;
     int rank = 0;
-    std::string place;           // "interior", "north-west corner", "ghost towards (-1, 0, +1)", ...
+    std::string place;  // "interior", "north-west corner", "ghost towards (-1, 0, +1)", ...
     std::vector<int> direction;  // the ghost's, as offsets; empty in the interior and the margin
     std::vector<int> local;
     std::vector<int> global;

@@ -14,7 +14,9 @@ MPI_Datatype committed(MPI_Datatype type) {
 }
 
 // A plane's extent in doubles.
-MPI_Aint planeStride(const Layout& l) { return static_cast<MPI_Aint>(l.total(1)) * l.width(); }
+MPI_Aint planeStride(const Layout& l) {
+    return static_cast<MPI_Aint>(l.total(1)) * l.width();
+}
 
 // A region from its first element as three levels, planes, rows and the
 // run: in 2-D one plane.
@@ -105,9 +107,10 @@ MPI_Datatype hvectorColumns(const Layout& l, const Box& r, int& count) {
     count = 1;
     const int last = l.dims() - 1;
     MPI_Datatype rows;
-    MPI_Type_create_hvector(
-        r.count[last - 1], r.count[last],
-        static_cast<MPI_Aint>(l.width()) * static_cast<MPI_Aint>(sizeof(double)), MPI_DOUBLE, &rows);
+    MPI_Type_create_hvector(r.count[last - 1], r.count[last],
+                            static_cast<MPI_Aint>(l.width()) *
+                                static_cast<MPI_Aint>(sizeof(double)),
+                            MPI_DOUBLE, &rows);
     return overPlanes(l, r, rows);
 }
 
@@ -316,7 +319,8 @@ void Plan::place(int k, bool sending) {
     switch (column_.staging) {
         case Staging::kPack: t = {s.staged, static_cast<int>(s.bytes), MPI_PACKED}; break;
         case Staging::kLimit:
-            t = oneBuffer_ ? Transfer{s.staged, cells, MPI_DOUBLE} : Transfer{s.staged, s.count, s.type};
+            t = oneBuffer_ ? Transfer{s.staged, cells, MPI_DOUBLE}
+                           : Transfer{s.staged, s.count, s.type};
             break;
         case Staging::kCopy: t = {s.staged, cells, MPI_DOUBLE}; break;
         case Staging::kNone: break;

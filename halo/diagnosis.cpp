@@ -146,8 +146,8 @@ Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int ra
         const int score = agreeing(block, l, g, iteration, k, sender, t, byColumn);
         const Box f = found < 0 ? r : sendRegion(l, found);
         if (found < 0 || score > best ||
-            (score == best && (size(r) < size(f) ||
-                               (size(r) == size(f) && sameShape(r, ghost) && !sameShape(f, ghost))))) {
+            (score == best && (size(r) < size(f) || (size(r) == size(f) && sameShape(r, ghost) &&
+                                                     !sameShape(f, ghost))))) {
             found = t;
             best = score;
         }
@@ -204,8 +204,8 @@ std::string namedRule(unsigned followed, const std::string& misplaced, Topology 
     }
     if (fitting.size() == 1) {
         const RuleEntry& rule = kRules[fitting[0]];
-        return std::string("blocks placed by rule ") + rule.name + " on " + topologyName(t) +
-               " (" + rule.text + "): " + misplaced;
+        return std::string("blocks placed by rule ") + rule.name + " on " + topologyName(t) + " (" +
+               rule.text + "): " + misplaced;
     }
     if (!fitting.empty()) {
         std::string names;

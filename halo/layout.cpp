@@ -65,7 +65,9 @@ Box region(const Layout& l, int k, bool sending) {
 
 }  // namespace
 
-long maxGlobal(int dims) { return dims == 3 ? 9999 : 999999; }
+long maxGlobal(int dims) {
+    return dims == 3 ? 9999 : 999999;
+}
 
 long size(const Box& b) {
     return static_cast<long>(b.count[0]) * b.count[1] * b.count[2];
@@ -115,8 +117,12 @@ double bytesPerRank(const Layout& l) {
     return 8.0 * l.height() * l.width() + 2 * 2 * 8.0 * staged;
 }
 
-Box sendRegion(const Layout& l, int k) { return region(l, k, true); }
-Box receiveRegion(const Layout& l, int k) { return region(l, k, false); }
+Box sendRegion(const Layout& l, int k) {
+    return region(l, k, true);
+}
+Box receiveRegion(const Layout& l, int k) {
+    return region(l, k, false);
+}
 
 double interiorValue(const Layout& l, int iteration, const int* global) {
     return encode(l.dims(), iteration + 1, global);

@@ -17,19 +17,25 @@ namespace halo {
 constexpr int kMargin = 2;  // the guard margin's width
 
 struct Layout {
-    int rows;    // interior rows
-    int cols;    // interior columns
-    int ghost;   // width of the ghost frame
-    int margin;  // width of the guard margin
+    int rows;                           // interior rows
+    int cols;                           // interior columns
+    int ghost;                          // width of the ghost frame
+    int margin;                         // width of the guard margin
     const Scheme* scheme = &kByPhases;  // which regions move, in which phases
     int planes = 0;                     // 3-D when more than 0: interior planes
 
     int dims() const { return planes > 0 ? 3 : 2; }
     // Interior cells along dimension d (the last is the columns).
-    int extent(int d) const { return dims() == 3 ? (d == 0 ? planes : d == 1 ? rows : cols) : (d == 0 ? rows : cols); }
-    int first() const { return ghost + margin; }  // index of the first interior cell, every dimension
+    int extent(int d) const {
+        return dims() == 3 ? (d == 0 ? planes : d == 1 ? rows : cols) : (d == 0 ? rows : cols);
+    }
+    int first() const {
+        return ghost + margin;
+    }  // index of the first interior cell, every dimension
     int total(int d) const { return extent(d) + 2 * first(); }
-    int height() const { return (dims() == 3 ? total(0) : 1) * (rows + 2 * first()); }  // the matrix's rows
+    int height() const {
+        return (dims() == 3 ? total(0) : 1) * (rows + 2 * first());
+    }                                                 // the matrix's rows
     int width() const { return cols + 2 * first(); }  // the leading dimension
     const Order& order() const { return orderOf(*scheme, dims()); }
 

@@ -32,8 +32,12 @@ void keep(int code) {
     }
 }
 
-void onComm(MPI_Comm*, int* code, ...) { keep(*code); }
-void onWindow(MPI_Win*, int* code, ...) { keep(*code); }
+void onComm(MPI_Comm*, int* code, ...) {
+    keep(*code);
+}
+void onWindow(MPI_Win*, int* code, ...) {
+    keep(*code);
+}
 
 MPI_Errhandler commHandler() {
     static MPI_Errhandler h = [] {
@@ -46,7 +50,9 @@ MPI_Errhandler commHandler() {
 
 }  // namespace
 
-void keepErrors(MPI_Comm comm) { MPI_Comm_set_errhandler(comm, commHandler()); }
+void keepErrors(MPI_Comm comm) {
+    MPI_Comm_set_errhandler(comm, commHandler());
+}
 
 void keepWindowErrors(MPI_Win window) {
     static MPI_Errhandler h = [] {

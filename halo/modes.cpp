@@ -295,7 +295,8 @@ private:
 class NeighbourLists {
 public:
     NeighbourLists(Context& c, Topology t) : comm_(c.cart) {
-        const int count = t == Topology::kCartesian ? faceCount(c.order.dims) : c.order.directionCount;
+        const int count =
+            t == Topology::kCartesian ? faceCount(c.order.dims) : c.order.directionCount;
         for (int k = 0; k < count; ++k) {
             if (t == Topology::kCartesian) {
                 destinations_.push_back(k);
@@ -380,7 +381,6 @@ private:
     NeighbourLists on_;
     std::vector<Arguments> phases_;
 };
-
 
 #ifdef A6_NEIGHBOR_ALLTOALLW_INIT
 template <typename Arguments, Topology topology>
@@ -542,24 +542,25 @@ using V = NeighbourhoodV;
 const Mode kModes[] = {
     {"sendrecv", "MPI_Sendrecv per dimension and direction, as the standard defines the exchange",
      nullptr, false, kCart, false, make<Sendrecv>},
-    {"isend", "MPI_Irecv and MPI_Isend per direction, MPI_Waitall", nullptr, false, kCart,
-     false, make<Nonblocking>},
+    {"isend", "MPI_Irecv and MPI_Isend per direction, MPI_Waitall", nullptr, false, kCart, false,
+     make<Nonblocking>},
     {"persistent", "MPI_Recv_init and MPI_Send_init once per case, MPI_Startall, MPI_Waitall",
      nullptr, false, kCart, false, make<Persistent>},
     {"neighbor", "MPI_Neighbor_alltoallw on the Cartesian communicator, one call per phase",
      nullptr, false, kCart, true, make<Neighbor<W, false, kCart>>},
-    {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false, kCart,
-     true, make<Neighbor<W, true, kCart>>},
+    {"ineighbor", "MPI_Ineighbor_alltoallw and MPI_Wait", nullptr, false, kCart, true,
+     make<Neighbor<W, true, kCart>>},
     {"neighbor-init", "the persistent MPI_Neighbor_alltoallw_init, MPI_Start, MPI_Wait",
      kNoPersistentNeighbor, false, kCart, true, A6_PERSISTENT(W, kCart)},
-    {"neighbor-v", "MPI_Neighbor_alltoallv on the Cartesian communicator, from and into the staging buffers",
+    {"neighbor-v",
+     "MPI_Neighbor_alltoallv on the Cartesian communicator, from and into the staging buffers",
      nullptr, false, kCart, true, make<Neighbor<V, false, kCart>>, true},
     {"ineighbor-v", "MPI_Ineighbor_alltoallv and MPI_Wait", nullptr, false, kCart, true,
      make<Neighbor<V, true, kCart>>, true},
     {"neighbor-v-init", "the persistent MPI_Neighbor_alltoallv_init, MPI_Start, MPI_Wait",
      kNoPersistentNeighbor, false, kCart, true, A6_PERSISTENT(V, kCart), true},
-    {"graph", "MPI_Neighbor_alltoallw on a distributed graph of the same neighbours",
-     nullptr, false, kGraph, false, make<Neighbor<W, false, kGraph>>},
+    {"graph", "MPI_Neighbor_alltoallw on a distributed graph of the same neighbours", nullptr,
+     false, kGraph, false, make<Neighbor<W, false, kGraph>>},
     {"igraph", "MPI_Ineighbor_alltoallw on that graph and MPI_Wait", nullptr, false, kGraph, false,
      make<Neighbor<W, true, kGraph>>},
     {"graph-init", "the persistent MPI_Neighbor_alltoallw_init on that graph",
@@ -581,7 +582,11 @@ const Mode kCopyOnly = {
     "copy-only",
     "the staging copies of a step alone: each region copied into its send buffer and out of "
     "its receive buffer, no MPI call",
-    nullptr, false, kCart, false, make<CopyOnly>};
+    nullptr,
+    false,
+    kCart,
+    false,
+    make<CopyOnly>};
 
 const Mode* findMode(const char* name) {
     for (std::size_t i = 0; i < kModeCount; ++i) {

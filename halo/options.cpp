@@ -30,7 +30,8 @@ std::string names(bool modes) {
 }
 
 const char* const kDescription =
-    "Run as an MPI job of P x Q (or P x Q x R) processes: mpiexec -n N a6_halo_exchange [options]\n\n"
+    "Run as an MPI job of P x Q (or P x Q x R) processes: mpiexec -n N a6_halo_exchange "
+    "[options]\n\n"
     "Exchanges the halos of a matrix of doubles split over a P x Q Cartesian grid\n"
     "of ranks, or of a 3-D array over P x Q x R, by phases or directly, in every\n"
     "exchange mode and every way to describe the strided regions (in 2-D the\n"
@@ -95,7 +96,9 @@ std::string formText(const char* const names2[3], const char* const names3[3], i
 
 // Whether a shape of that many parts has n dimensions; either 2 or 3 when n
 // is 0.
-bool hasDimensions(int parts, int n) { return n == 0 ? parts == 2 || parts == 3 : parts == n; }
+bool hasDimensions(int parts, int n) {
+    return n == 0 ? parts == 2 || parts == 3 : parts == n;
+}
 
 const char* const kGridNames[3] = {"P", "Q", "R"};
 const char* const kBlockNames2[3] = {"R", "C", ""};
@@ -240,8 +243,7 @@ Parsed parseOptions(int argc, char** argv, int processes) {
                    "2 or 3 dimensions (default: as many as --grid, --block or --periodic give, "
                    "else 2)")
         ->check(CLI::Range(2, 3));
-    app.add_option("--grid", grid,
-                   "the grid of ranks, PxQ or PxQxR (default: MPI_Dims_create's)")
+    app.add_option("--grid", grid, "the grid of ranks, PxQ or PxQxR (default: MPI_Dims_create's)")
         ->type_name("PxQ[xR]");
     app.add_option("--periodic", periodic,
                    "whether each dimension wraps round, the first first: 1,1 (default; 1,1,1 in "

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-
 namespace halo {
 
 const RuleEntry kRules[] = {
@@ -12,9 +11,13 @@ const RuleEntry kRules[] = {
 };
 const std::size_t kRuleCount = sizeof kRules / sizeof kRules[0];
 
-const char* topologyName(Topology t) { return t == Topology::kGraph ? "graph" : "cart"; }
+const char* topologyName(Topology t) {
+    return t == Topology::kGraph ? "graph" : "cart";
+}
 
-Rule standardRule(Topology t) { return t == Topology::kGraph ? Rule::kListOrder : Rule::kSwapped; }
+Rule standardRule(Topology t) {
+    return t == Topology::kGraph ? Rule::kListOrder : Rule::kSwapped;
+}
 
 namespace {
 
@@ -35,7 +38,9 @@ std::vector<int> receiveOrder(Rule rule, int n) {
 
 // The ghost a position of the receive list fills: the direction itself on
 // a Cartesian topology, the opposite one in a6_halo_exchange's graph lists.
-int ghostAt(Topology t, int position) { return t == Topology::kGraph ? opposite(position) : position; }
+int ghostAt(Topology t, int position) {
+    return t == Topology::kGraph ? opposite(position) : position;
+}
 
 }  // namespace
 

@@ -96,9 +96,13 @@ Order make(const Scheme& s, int n) {
 
 }  // namespace
 
-int offset(int n, int k, int d) { return table(n).offsets[k][d]; }
+int offset(int n, int k, int d) {
+    return table(n).offsets[k][d];
+}
 
-const char* offsetName(int n, int k) { return table(n).names[k]; }
+const char* offsetName(int n, int k) {
+    return table(n).names[k];
+}
 
 int Order::phaseOf(int k) const {
     for (int p = 0; p < phaseCount; ++p) {
@@ -126,10 +130,10 @@ bool Order::spansGhosts(int k, int d) const {
 }
 
 const Scheme kByPhases = {
-    "phases", "dimension by dimension, the last first: each phase's faces carry the ghosts before it",
-    false};
-const Scheme kDirect = {
-    "direct", "one phase: every neighbour (faces, edges, corners) its own message", true};
+    "phases",
+    "dimension by dimension, the last first: each phase's faces carry the ghosts before it", false};
+const Scheme kDirect = {"direct",
+                        "one phase: every neighbour (faces, edges, corners) its own message", true};
 const Scheme* const kSchemes[] = {&kByPhases, &kDirect};
 const std::size_t kSchemeCount = sizeof kSchemes / sizeof kSchemes[0];
 

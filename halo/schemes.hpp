@@ -35,15 +35,25 @@ enum Direction {
     kSouthWest = 7,  // (+1, -1)
 };
 constexpr int kDirections = 26;  // the most there are: 3-D's faces, edges and corners
-constexpr Direction opposite(int k) { return static_cast<Direction>(k ^ 1); }
+constexpr Direction opposite(int k) {
+    return static_cast<Direction>(k ^ 1);
+}
 // Each direction its own tag: what is sent towards direction k carries tag
 // k, so what arrives from direction k carries the tag of the opposite one.
 // With one shared tag, a periodic dimension of 1 or 2 ranks, where both
 // neighbours are one rank, could match either message to either receive.
-constexpr int tagTowards(int k) { return k; }
-constexpr int tagFrom(int k) { return opposite(k); }
-constexpr int faceCount(int n) { return 2 * n; }
-constexpr int directionCount(int n) { return n == 3 ? 26 : 8; }
+constexpr int tagTowards(int k) {
+    return k;
+}
+constexpr int tagFrom(int k) {
+    return opposite(k);
+}
+constexpr int faceCount(int n) {
+    return 2 * n;
+}
+constexpr int directionCount(int n) {
+    return n == 3 ? 26 : 8;
+}
 // The offset of direction k in dimension d, on n dimensions.
 int offset(int n, int k, int d);
 const char* offsetName(int n, int k);  // "(-1, 0)", "(+1, -1, 0)"
@@ -61,7 +71,9 @@ struct Directions {
     const int* begin() const { return first; }
     const int* end() const { return last; }
 };
-inline Directions directionsOf(const Phase& p) { return {p.directions, p.directions + p.count}; }
+inline Directions directionsOf(const Phase& p) {
+    return {p.directions, p.directions + p.count};
+}
 
 // A scheme on n dimensions: the directions it moves (0 .. directionCount - 1)
 // and its phases.

@@ -26,8 +26,9 @@ std::string gridText(const Summary& s) {
         wraps += (d == 0 ? "" : ",") + std::string(g.periodic[d] ? "1" : "0");
     }
     return "grid " + shape + " periodic " + wraps +
-           (s.layout.scheme == &kByPhases ? "" : std::string(" by the ") + s.layout.scheme->name +
-                                                     " scheme");
+           (s.layout.scheme == &kByPhases
+                ? ""
+                : std::string(" by the ") + s.layout.scheme->name + " scheme");
 }
 
 // "a", "a and b", "a, b and c"
@@ -51,8 +52,12 @@ std::vector<const Entry*> distinct(const Summary& s, const Entry* CaseVerdict::*
     return entries;
 }
 
-std::vector<const Mode*> modesOf(const Summary& s) { return distinct(s, &CaseVerdict::mode); }
-std::vector<const Column*> columnsOf(const Summary& s) { return distinct(s, &CaseVerdict::column); }
+std::vector<const Mode*> modesOf(const Summary& s) {
+    return distinct(s, &CaseVerdict::mode);
+}
+std::vector<const Column*> columnsOf(const Summary& s) {
+    return distinct(s, &CaseVerdict::column);
+}
 
 // The cases of one verdict, described as briefly as they allow: a mode
 // that has it with every description it ran with two or more of is named
@@ -96,9 +101,9 @@ std::string described(const Summary& s, Verdict verdict) {
     }
     if (!wholeModes.empty()) {
         parts.push_back(listed(wholeModes) + " with every description" +
-                        (verdict != Verdict::kWrong         ? ""
-                         : wholeModes.size() > 1 ? " (the fault is in the modes)"
-                                                 : " (the fault is in the mode)"));
+                        (verdict != Verdict::kWrong ? ""
+                         : wholeModes.size() > 1    ? " (the fault is in the modes)"
+                                                    : " (the fault is in the mode)"));
     }
     std::vector<std::string> wholeColumns;
     for (const Column* c : columnsOf(s)) {
@@ -107,8 +112,8 @@ std::string described(const Summary& s, Verdict verdict) {
         bool any = false;
         for (const Mode* m : modesOf(s)) {
             // Over the modes not already named whole.
-            if (ran(m, c) && std::find(wholeModes.begin(), wholeModes.end(), m->name) ==
-                                 wholeModes.end()) {
+            if (ran(m, c) &&
+                std::find(wholeModes.begin(), wholeModes.end(), m->name) == wholeModes.end()) {
                 ++runs;
                 const bool in = left.count({m, c}) == 1;
                 any = any || in;
@@ -124,9 +129,9 @@ std::string described(const Summary& s, Verdict verdict) {
     }
     if (!wholeColumns.empty()) {
         parts.push_back(listed(wholeColumns) + " in every mode" +
-                        (verdict != Verdict::kWrong           ? ""
-                         : wholeColumns.size() > 1 ? " (the fault is in the descriptions)"
-                                                   : " (the fault is in the description)"));
+                        (verdict != Verdict::kWrong ? ""
+                         : wholeColumns.size() > 1  ? " (the fault is in the descriptions)"
+                                                    : " (the fault is in the description)"));
     }
     for (const CaseVerdict& c : s.cases) {
         if (left.count({c.mode, c.column}) == 1) {
@@ -161,9 +166,8 @@ std::string rulesOf(const Summary& s) {
     for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {
         std::vector<std::string> rules;
         for (const CaseVerdict& c : s.cases) {
-            const std::string r = c.verdict == Verdict::kWrong && c.facts.topology == t
-                                      ? wrongRules(c.facts)
-                                      : "";
+            const std::string r =
+                c.verdict == Verdict::kWrong && c.facts.topology == t ? wrongRules(c.facts) : "";
             if (!r.empty() && std::find(rules.begin(), rules.end(), r) == rules.end()) {
                 rules.push_back(r);
             }
@@ -210,14 +214,10 @@ void jsonString(std::ostream& out, const std::string& text) {
 
 const char* verdictName(Verdict v) {
     switch (v) {
-        case Verdict::kExact:
-            return "exact";
-        case Verdict::kWrong:
-            return "wrong";
-        case Verdict::kCouldNotRun:
-            return "could not run";
-        case Verdict::kLeftOut:
-            break;
+        case Verdict::kExact: return "exact";
+        case Verdict::kWrong: return "wrong";
+        case Verdict::kCouldNotRun: return "could not run";
+        case Verdict::kLeftOut: break;
     }
     return "left out";
 }
@@ -260,10 +260,10 @@ void printTable(std::ostream& out, const Summary& s) {
             std::string cell = "";
             for (const CaseVerdict& c : s.cases) {
                 if (c.mode == m && c.column == columns[k]) {
-                    cell = c.verdict == Verdict::kExact   ? "exact"
-                           : c.verdict == Verdict::kWrong ? "WRONG"
+                    cell = c.verdict == Verdict::kExact         ? "exact"
+                           : c.verdict == Verdict::kWrong       ? "WRONG"
                            : c.verdict == Verdict::kCouldNotRun ? "no run"
-                                                                 : "-";
+                                                                : "-";
                 }
             }
             out << std::string(widths[k] - cell.size(), ' ') << cell;
@@ -363,7 +363,9 @@ void jsonRule(std::ostream& out, const CaseFacts& f) {
         }
     }
     out << "{\"placed\": \""
-        << (standard ? "as the standard says" : rules.empty() ? "by no known rule" : "by rule")
+        << (standard        ? "as the standard says"
+            : rules.empty() ? "by no known rule"
+                            : "by rule")
         << "\", \"rules\": [";
     for (std::size_t k = 0; !standard && k < rules.size(); ++k) {
         out << (k == 0 ? "" : ", ");
@@ -404,8 +406,8 @@ void writeReport(std::ostream& out, const Summary& s) {
     for (int d = 0; d < s.layout.dims(); ++d) {
         out << (d == 0 ? "" : ", ") << s.layout.extent(d);
     }
-    out << "],\n  \"ghost\": " << s.layout.ghost
-        << ",\n  \"scheme\": \"" << s.layout.scheme->name << "\",\n  \"rules_on_this_grid\": [";
+    out << "],\n  \"ghost\": " << s.layout.ghost << ",\n  \"scheme\": \"" << s.layout.scheme->name
+        << "\",\n  \"rules_on_this_grid\": [";
     // As the header says them: each rule but a topology's own.
     bool first = true;
     for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {

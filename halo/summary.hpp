@@ -22,7 +22,7 @@ struct CaseVerdict {
     const Mode* mode;
     const Column* column;
     Verdict verdict;
-    std::string detail;  // the first wrong cell, or why it did not run
+    std::string detail;    // the first wrong cell, or why it did not run
     CaseFacts facts = {};  // the library's words, the rules the blocks fit
 };
 
@@ -32,7 +32,7 @@ struct Summary {
     Grid grid;
     Layout layout;
     std::vector<CaseVerdict> cases;  // in the order run, modes outer
-    std::string running = "";  // the case under way when the report is written before the end
+    std::string running = "";        // the case under way when the report is written before the end
 };
 
 // The report's schema: what its fields are, raised when one changes.

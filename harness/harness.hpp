@@ -59,7 +59,8 @@ bool convertsExactly(const U& value) {
         if (!std::isfinite(value) || std::trunc(value) != value) {
             return false;
         }
-        const U low = std::is_signed_v<T> ? -std::ldexp(U(1), std::numeric_limits<T>::digits) : U(0);
+        const U low =
+            std::is_signed_v<T> ? -std::ldexp(U(1), std::numeric_limits<T>::digits) : U(0);
         const U high = std::ldexp(U(1), std::numeric_limits<T>::digits);
         return value >= low && value < high;
     } else if constexpr (std::is_same_v<U, bool>) {
@@ -117,8 +118,8 @@ public:
     bool check(const T& expected, const T& actual) {
         if (isEqual(expected, actual)) {
             registerPassingTest();
-            std::cout << "Test successful! Expected value == actual value (="
-                      << toString(expected) << ")" << std::endl;
+            std::cout << "Test successful! Expected value == actual value (=" << toString(expected)
+                      << ")" << std::endl;
             return true;
         }
         fail(toString(expected), toString(actual));

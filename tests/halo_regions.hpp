@@ -12,17 +12,21 @@ constexpr int kMargin = 2;  // the guard margin's width, as the layout promises
 // The offsets of the directions, dimension 0 the slowest: the faces, then
 // each edge and corner whose first non-zero offset is -1, followed by its
 // opposite.
-constexpr int kDirections2[8][2] = {{-1, 0}, {1, 0},   {0, -1}, {0, 1},
+constexpr int kDirections2[8][2] = {{-1, 0},  {1, 0}, {0, -1}, {0, 1},
                                     {-1, -1}, {1, 1}, {-1, 1}, {1, -1}};
 constexpr int kDirections3[26][3] = {
-    {-1, 0, 0},  {1, 0, 0},   {0, -1, 0},  {0, 1, 0},   {0, 0, -1},  {0, 0, 1},    // faces
-    {-1, -1, 0}, {1, 1, 0},   {-1, 0, -1}, {1, 0, 1},   {-1, 0, 1},  {1, 0, -1},   // edges
-    {-1, 1, 0},  {1, -1, 0},  {0, -1, -1}, {0, 1, 1},   {0, -1, 1},  {0, 1, -1},
-    {-1, -1, -1}, {1, 1, 1},  {-1, -1, 1}, {1, 1, -1},  {-1, 1, -1}, {1, -1, 1},   // corners
-    {-1, 1, 1},  {1, -1, -1}};
+    {-1, 0, 0},   {1, 0, 0},  {0, -1, 0},  {0, 1, 0},  {0, 0, -1},  {0, 0, 1},   // faces
+    {-1, -1, 0},  {1, 1, 0},  {-1, 0, -1}, {1, 0, 1},  {-1, 0, 1},  {1, 0, -1},  // edges
+    {-1, 1, 0},   {1, -1, 0}, {0, -1, -1}, {0, 1, 1},  {0, -1, 1},  {0, 1, -1},
+    {-1, -1, -1}, {1, 1, 1},  {-1, -1, 1}, {1, 1, -1}, {-1, 1, -1}, {1, -1, 1},  // corners
+    {-1, 1, 1},   {1, -1, -1}};
 
-inline int directions(int dims, bool direct) { return direct ? (dims == 3 ? 26 : 8) : 2 * dims; }
-inline int offsetOf(int dims, int k, int d) { return dims == 3 ? kDirections3[k][d] : kDirections2[k][d]; }
+inline int directions(int dims, bool direct) {
+    return direct ? (dims == 3 ? 26 : 8) : 2 * dims;
+}
+inline int offsetOf(int dims, int k, int d) {
+    return dims == 3 ? kDirections3[k][d] : kDirections2[k][d];
+}
 
 // The one dimension a face crosses.
 inline int crossed(int dims, int k) {
@@ -36,7 +40,9 @@ inline int crossed(int dims, int k) {
 
 // The phase that moves direction k: by phases the last dimension's faces
 // first, then each dimension before it; direct, every direction at once.
-inline int phaseOf(int dims, bool direct, int k) { return direct ? 0 : dims - 1 - crossed(dims, k); }
+inline int phaseOf(int dims, bool direct, int k) {
+    return direct ? 0 : dims - 1 - crossed(dims, k);
+}
 
 // The region towards k (sending) or from k (receiving), per dimension: the
 // ghost-wide edge of the interior, or the ghost beyond it, where k crosses;

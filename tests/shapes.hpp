@@ -12,6 +12,8 @@ struct Shape {
 inline constexpr Shape kShapes[] = {{1, 1}, {2, 3}, {3, 2}, {3, 3}, {1, 7}, {7, 1}, {5, 8}};
 
 // Distinct for every element of these shapes, so a misplaced one shows.
-inline double pattern(int i, int j) { return 100.0 * i + j + 1; }
+inline double pattern(int i, int j) {
+    return 100.0 * i + j + 1;
+}
 
 }  // namespace shapes

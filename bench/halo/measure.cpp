@@ -28,11 +28,8 @@ constexpr double kProgressEvery = 5;
 class Progress {
 public:
     Progress(const Block& block, MPI_Comm cart)
-        : block_(block),
-          quiet_(rankIn(cart) != 0),
-          library_(a6::libraryName(a6::libraryVersion())),
-          started_(MPI_Wtime()),
-          said_(started_) {}
+        : block_(block), quiet_(rankIn(cart) != 0), library_(a6::libraryName(a6::libraryVersion())),
+          started_(MPI_Wtime()), said_(started_) {}
     // A stage of count steps, each one of what (the same for every step)
     // and leaving: "to check" or "in this block", said of the time left.
     void start(const char* what, std::size_t count, const char* leaving) {
@@ -70,7 +67,8 @@ private:
 // The check of every pair, agreed over the ranks.
 std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                                  const halo::Grid& grid, MPI_Comm cart, Progress& progress) {
-    const std::size_t count = halo::chosenModes(opt.modes).size() * halo::chosenColumns(opt.types).size();
+    const std::size_t count =
+        halo::chosenModes(opt.modes).size() * halo::chosenColumns(opt.types).size();
     std::vector<CaseResult> cases;
     progress.start("checked case", count, "to check");
     for (const halo::Mode* mode : halo::chosenModes(opt.modes)) {
@@ -97,11 +95,13 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
             anyRight = anyRight || (c.mode == mode && c.timed());
         }
         const char* why = halo::notRun(*mode, halo::kContiguous, *layout.scheme);
-        cases.push_back({mode, &halo::kContiguous,
+        cases.push_back({mode,
+                         &halo::kContiguous,
                          why != nullptr ? why
                          : anyRight     ? ""
                                         : "no description of the mode passed the check",
-                         false, {}});
+                         false,
+                         {}});
     }
     // The manual copy's staging copies alone, timed when a manual case is.
     if (const halo::Column* manual = halo::findColumn("manual")) {
@@ -112,16 +112,19 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
             anyManual = anyManual || (c.column == manual && c.timed());
         }
         if (chosen) {
-            cases.push_back({&halo::kCopyOnly, manual,
-                             anyManual ? "" : "no mode's manual copy passed the check", false, {}});
+            cases.push_back({&halo::kCopyOnly,
+                             manual,
+                             anyManual ? "" : "no mode's manual copy passed the check",
+                             false,
+                             {}});
         }
     }
     return cases;
 }
 
 // One repetition of one case: its medians over the timed steps.
-void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& grid,
-              MPI_Comm cart, int iterations, int warmup, const std::string& copyOnlyAfter) {
+void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& grid, MPI_Comm cart,
+              int iterations, int warmup, const std::string& copyOnlyAfter) {
     Case c(*result.mode, *result.column, layout, grid, cart);
     halo::Exchange* exchange = c.exchange();
     std::string wrong = exchange == nullptr ? "could not run: " + c.why() : "";
@@ -208,8 +211,8 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     const halo::Agreed found = halo::agreedReport(wrong, cart);
     if (found.any) {
         if (rankIn(cart) == 0) {
-            std::cerr << "halo_bench: " << result.name() << " went wrong while timed: " << found.text
-                      << std::endl;
+            std::cerr << "halo_bench: " << result.name()
+                      << " went wrong while timed: " << found.text << std::endl;
         }
         throw WrongResult{};
     }
@@ -226,8 +229,10 @@ void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& 
     if (staging) {
         result.samples.staging.push_back(bench::summarise(figure[1 + phases], 0).median);
         for (int p = 0; p < phases; ++p) {
-            result.samples.pack[p].push_back(bench::summarise(figure[2 + phases + 2 * p], 0).median);
-            result.samples.unpack[p].push_back(bench::summarise(figure[3 + phases + 2 * p], 0).median);
+            result.samples.pack[p].push_back(
+                bench::summarise(figure[2 + phases + 2 * p], 0).median);
+            result.samples.unpack[p].push_back(
+                bench::summarise(figure[3 + phases + 2 * p], 0).median);
         }
         result.samples.byRank.push_back(all);
     }
@@ -248,8 +253,9 @@ std::string progressLine(const Block& block, const std::string& what, std::size_
                          std::size_t count, double sinceBlock, double sinceStage,
                          const std::string& leaving, const std::string& library) {
     // The steps left at the pace of those done.
-    const double left = k == 0 ? 0 : sinceStage / static_cast<double>(k) *
-                                         static_cast<double>(count > k ? count - k : 0);
+    const double left = k == 0 ? 0
+                               : sinceStage / static_cast<double>(k) *
+                                     static_cast<double>(count > k ? count - k : 0);
     return "halo_bench: block " + blockText(block) + ": " + what + " " + std::to_string(k) +
            " of " + std::to_string(count) + " after " +
            std::to_string(static_cast<long>(sinceBlock)) + " s, about " +
@@ -269,21 +275,15 @@ std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
         long sent[2] = {sentBytes(layout, grid, rankIn(cart)), 0};
         sent[1] = -sent[0];
         MPI_Allreduce(MPI_IN_PLACE, sent, 2, MPI_LONG, MPI_MAX, cart);
-        results.push_back({block,
-                           layout.scheme,
-                           sent[0],
-                           -sent[1],
-                           haloBytes(layout),
-                           phaseNames(layout),
-                           opt.ghost,
-                           iterationsFor(opt, layout),
-                           warmupFor(opt, layout),
-                           checkAll(opt, layout, grid, cart, progress)});
+        results.push_back({block, layout.scheme, sent[0], -sent[1], haloBytes(layout),
+                           phaseNames(layout), opt.ghost, iterationsFor(opt, layout),
+                           warmupFor(opt, layout), checkAll(opt, layout, grid, cart, progress)});
         for (const CaseResult& c : results.back().cases) {
             timed += c.timed() ? 1 : 0;
         }
     }
-    progress.start("timed case", timed * static_cast<std::size_t>(opt.repetitions), "in this block");
+    progress.start("timed case", timed * static_cast<std::size_t>(opt.repetitions),
+                   "in this block");
     for (int r = 0; r < opt.repetitions; ++r) {
         for (std::size_t s = 0; s < results.size(); ++s) {
             for (CaseResult& c : results[s].cases) {

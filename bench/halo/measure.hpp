@@ -67,7 +67,7 @@ struct CaseResult {
 struct BlockResult {
     Block block;
     const halo::Scheme* scheme;
-    long haloBytes;  // the most one rank sends in one step (none beyond a non-periodic edge)
+    long haloBytes;    // the most one rank sends in one step (none beyond a non-periodic edge)
     long fewestBytes;  // the least one rank sends
     long wholeHalo;    // the bytes of every region of the scheme, as on a periodic grid
     // What each phase moves, as the table heads its figure: by phases the

@@ -153,7 +153,8 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
         return parsed;
     }
     opt.dims = halo::dimensionsOf(
-        opt.dims, {{grid, 'x'}, {blocks.empty() ? std::string() : blocks[0], 'x'}, {periodic, ','}});
+        opt.dims,
+        {{grid, 'x'}, {blocks.empty() ? std::string() : blocks[0], 'x'}, {periodic, ','}});
     if (periodic.empty()) {
         periodic = opt.dims == 3 ? "1,1,1" : "1,1";
     }

@@ -25,12 +25,12 @@ struct Options {
     // Each one timed, in this order; two side by side, every repetition
     // measuring the cases of both in turn.
     std::vector<std::string> schemes{"phases"};
-    std::vector<Block> blocks;       // each rank's interior, smallest first as given
+    std::vector<Block> blocks;  // each rank's interior, smallest first as given
     int ghost = 1;
     std::vector<std::string> modes;  // empty: all
     std::vector<std::string> types;  // empty: all
-    int iterations = 0;  // timed steps per case and repetition; 0: by block
-    int warmup = -1;     // untimed steps before them; -1: by block
+    int iterations = 0;              // timed steps per case and repetition; 0: by block
+    int warmup = -1;                 // untimed steps before them; -1: by block
     int repetitions = 5;
     int runs = 1;
     std::string csv;

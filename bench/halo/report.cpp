@@ -26,7 +26,6 @@ std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-
 // The references of the paired ratios: a description against the manual
 // copy and against MPI_Pack in the same mode, a mode against MPI_Sendrecv
 // with the same description, every case against its mode's lower bound
@@ -39,11 +38,8 @@ struct Reference {
     const char* other;  // the reference's description or mode; nullptr: the Cartesian form's
 };
 const Reference kReferences[] = {
-    {"/manual", true, "manual"},
-    {"/pack", true, "pack"},
-    {"/sendrecv", false, "sendrecv"},
-    {"x/limit", true, "contiguous"},
-    {"/cart", false, nullptr},
+    {"/manual", true, "manual"},     {"/pack", true, "pack"},   {"/sendrecv", false, "sendrecv"},
+    {"x/limit", true, "contiguous"}, {"/cart", false, nullptr},
 };
 const Reference& kLimit = kReferences[3];
 const Reference& kCart = kReferences[4];
@@ -51,7 +47,7 @@ const Reference& kCart = kReferences[4];
 // The Cartesian mode of a graph mode's form, or nullptr.
 const char* cartesianForm(const halo::Mode& mode) {
     static const char* const pairs[][2] = {
-        {"graph", "neighbor"},          {"igraph", "ineighbor"},
+        {"graph", "neighbor"},           {"igraph", "ineighbor"},
         {"graph-init", "neighbor-init"}, {"graph-v", "neighbor-v"},
         {"igraph-v", "ineighbor-v"},     {"graph-v-init", "neighbor-v-init"}};
     for (const auto& pair : pairs) {
@@ -82,8 +78,8 @@ std::optional<Figure> ratio(const BlockResult& b, const CaseResult& c, const Ref
     if (!ref.sameMode && mode == nullptr) {
         return std::nullopt;
     }
-    const CaseResult* other = ref.sameMode ? find(b, c.mode->name, ref.other)
-                                           : find(b, mode, c.column->name);
+    const CaseResult* other =
+        ref.sameMode ? find(b, c.mode->name, ref.other) : find(b, mode, c.column->name);
     if (other == nullptr || other == &c || !other->timed() || !c.timed()) {
         return std::nullopt;
     }
@@ -151,7 +147,8 @@ std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
     std::vector<std::string> groups;
     for (const CaseResult& c : b.cases) {
         const std::string g = byMode ? c.mode->name : c.column->name;
-        if (c.timed() && !c.reference() && std::find(groups.begin(), groups.end(), g) == groups.end()) {
+        if (c.timed() && !c.reference() &&
+            std::find(groups.begin(), groups.end(), g) == groups.end()) {
             groups.push_back(g);
         }
     }
@@ -303,9 +300,7 @@ std::vector<std::pair<std::string, Tally>> graphTallies(const BlockResult& b) {
 
 // What one tally says in a word, for the agreement over runs.
 const char* word(const Tally& t) {
-    return t.count[0] == t.total() ? "faster"
-         : t.count[1] == t.total() ? "slower"
-                                   : "mixed";
+    return t.count[0] == t.total() ? "faster" : t.count[1] == t.total() ? "slower" : "mixed";
 }
 
 void printGraphVerdict(std::ostream& out, const BlockResult& b) {
@@ -409,7 +404,6 @@ void printAgreedSchemes(std::ostream& out, const std::vector<std::vector<BlockRe
         << " (neither: a tie, or the runs differ)\n";
 }
 
-
 // What each run names (a case, with its figure), or nullopt where a run
 // names none.
 struct Named {
@@ -453,10 +447,9 @@ void printAgreedFastest(std::ostream& out, const std::vector<std::vector<BlockRe
     std::vector<std::optional<Named>> each;
     for (const auto& run : runs) {
         const Pick p = answerOf(run, block).fastest;
-        each.push_back(p.c != nullptr
-                           ? std::optional<Named>(Named{p.c->name() + " " + p.in->scheme->name,
-                                                        stepOf(*p.c)})
-                           : std::nullopt);
+        each.push_back(p.c != nullptr ? std::optional<Named>(Named{
+                                            p.c->name() + " " + p.in->scheme->name, stepOf(*p.c)})
+                                      : std::nullopt);
     }
     printAgreed(out, "fastest correct", each, "us");
 }
@@ -476,8 +469,8 @@ std::string caseList() {
         text += "    " + std::string(c.name) + std::string(16 - std::strlen(c.name), ' ') + c.text +
                 "\n";
     }
-    text += "  timed beside every mode:\n    contiguous      " + std::string(halo::kContiguous.text) +
-            "\n";
+    text += "  timed beside every mode:\n    contiguous      " +
+            std::string(halo::kContiguous.text) + "\n";
     text += "  timed once per block, with manual:\n    copy-only       " +
             std::string(halo::kCopyOnly.text) + "\n";
     return text;
@@ -514,8 +507,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
     }
     out << "# MPI library: " << setting.library << "\n"
         << "# halo_bench: grid " << gridText(setting.grid) << ", periodic " << periodic
-        << schemesHeading(setting.schemes)
-        << ", ghost " << opt.ghost << ", blocks";
+        << schemesHeading(setting.schemes) << ", ghost " << opt.ghost << ", blocks";
     for (const Block& b : opt.blocks) {
         out << " " << blockText(b);
     }
@@ -540,10 +532,10 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
                                   halo::kDirect.name) != setting.schemes.end();
     out << "# step: one exchange, the slowest rank's time in microseconds after a synchronised "
            "start; "
-        << (direct ? std::string(phases ? "directly, " : "") +
-                         "one phase, every neighbour its own message; " +
-                         (phases ? "by phases, " : "")
-                   : std::string())
+        << (direct
+                ? std::string(phases ? "directly, " : "") +
+                      "one phase, every neighbour its own message; " + (phases ? "by phases, " : "")
+                : std::string())
         << (!phases ? ""
             : setting.grid.n == 3
                 ? "columns, rows, planes: its phase across each dimension, the last first "
@@ -551,8 +543,8 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
                   "planes: contiguous), each the slowest rank's; "
                 : "columns, rows: its column phase (east and west, strided) and row phase (north "
                   "and south, contiguous), each the slowest rank's; ")
-        << "median over the timed steps, then over "
-        << opt.repetitions << " repetitions, each measuring every case in turn; * = spread (max - "
+        << "median over the timed steps, then over " << opt.repetitions
+        << " repetitions, each measuring every case in turn; * = spread (max - "
         << "min) / median above " << static_cast<int>(kNoisyStep * 100) << "%\n"
         << "# ratios: step against the same mode's manual and pack, against sendrecv with the "
            "same description, x/limit against the same mode's lower bound (contiguous: the "
@@ -580,10 +572,9 @@ void printStagingDetail(std::ostream& out, const BlockResult& b) {
         << "#" << padded("mode", kNameWidth - 1) << padded("description", kNameWidth + 1)
         << padded("side", 7) << padded("phase", 9) << padded("slowest", kFigureWidth + 1)
         << padded("/copy", kFigureWidth + 1);
-    const std::size_t ranks =
-        b.cases.empty() || b.cases.back().samples.byRank.empty()
-            ? 0
-            : b.cases.back().samples.byRank.front().size() / (2 * phases);
+    const std::size_t ranks = b.cases.empty() || b.cases.back().samples.byRank.empty()
+                                  ? 0
+                                  : b.cases.back().samples.byRank.front().size() / (2 * phases);
     for (std::size_t r = 0; r < ranks; ++r) {
         out << padded("rank " + std::to_string(r), kFigureWidth + 1);
     }
@@ -594,7 +585,8 @@ void printStagingDetail(std::ostream& out, const BlockResult& b) {
         }
         for (std::size_t p = 0; p < phases; ++p) {
             for (int side = 0; side < 2; ++side) {
-                const std::vector<double>& slowest = side == 0 ? c.samples.pack[p] : c.samples.unpack[p];
+                const std::vector<double>& slowest =
+                    side == 0 ? c.samples.pack[p] : c.samples.unpack[p];
                 out << padded(c.mode->name, kNameWidth) << " " << padded(c.column->name, kNameWidth)
                     << " " << padded(side == 0 ? "pack" : "unpack", 6) << " "
                     << padded(b.phaseNames.empty() ? "all" : b.phaseNames[p], 8) << " "
@@ -630,8 +622,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
                        : std::string(" (")) +
                       "none beyond a non-periodic edge; the whole halo is " +
                       std::to_string(b.wholeHalo) + ")")
-        << ", " << b.iterations
-        << " timed steps per repetition after " << b.warmup << " untimed\n"
+        << ", " << b.iterations << " timed steps per repetition after " << b.warmup << " untimed\n"
         << "#" << padded("mode", kNameWidth - 1) << padded("description", kNameWidth + 1)
         << padded("step", kFigureWidth + 1) << padded("spread", 8);
     for (const std::string& phase : b.phaseNames) {
@@ -785,18 +776,20 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const CaseResult* c = find(direct, mode->name, columns[k]->name);
             const std::optional<Figure> r = c != nullptr ? schemeRatio(phases, *c) : std::nullopt;
-            out << " " << padded(r ? fixed(r->median, 3) + (r->noisy ? "*" : " ") : "- ", widths[k]);
+            out << " "
+                << padded(r ? fixed(r->median, 3) + (r->noisy ? "*" : " ") : "- ", widths[k]);
         }
         out << "\n";
     }
-    out << "# direct against by phases, " << text(schemeTally(direct, phases), "cases", "repetition")
-        << "\n";
+    out << "# direct against by phases, "
+        << text(schemeTally(direct, phases), "cases", "repetition") << "\n";
     out.flush();
 }
 
 void printCsvHeader(std::ostream& csv) {
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
-           "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,iterations,"
+           "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,"
+           "iterations,"
            "repetitions,planes,planes_us,scheme,vs_phases,staged_vs_copy,answer,stage_us,"
            "stage_vs_copy\n";
 }
@@ -808,9 +801,11 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
     int index = 0;
     for (const CaseResult& c : b.cases) {
         csv << run << "," << b.block.rows << "," << b.block.cols << "," << b.ghost << ","
-            << b.haloBytes << "," << (c.timed() ? index++ : -1) << ","
-            << c.mode->name << "," << c.column->name << ","
-            << (c.timed() ? "timed" : c.wrong ? "wrong" : "not-run");
+            << b.haloBytes << "," << (c.timed() ? index++ : -1) << "," << c.mode->name << ","
+            << c.column->name << ","
+            << (c.timed() ? "timed"
+                : c.wrong ? "wrong"
+                          : "not-run");
         if (c.timed()) {
             const Figure step = bench::summarise(c.samples.step, kNoisyStep);
             csv << "," << step.median << "," << step.min << "," << step.max;
@@ -899,16 +894,16 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
         }
         if (!moved.empty()) {
             std::sort(moved.begin(), moved.end());
-            out << "#   moved: median " << fixed(moved[moved.size() / 2] * 100, 0)
-                << "%, largest " << fixed(moved.back() * 100, 0) << "%\n";
+            out << "#   moved: median " << fixed(moved[moved.size() / 2] * 100, 0) << "%, largest "
+                << fixed(moved.back() * 100, 0) << "%\n";
         }
         // The case closest to the limit, if every run names the same.
         std::vector<std::optional<Named>> closestEach;
         for (const auto& run : runs) {
             const Closest best = closest(run[k]);
-            closestEach.push_back(best.c != nullptr ? std::optional<Named>(Named{
-                                                          best.c->name(), best.ratio.median})
-                                                    : std::nullopt);
+            closestEach.push_back(
+                best.c != nullptr ? std::optional<Named>(Named{best.c->name(), best.ratio.median})
+                                  : std::nullopt);
         }
         printAgreed(out, "closest to the limit", closestEach, "x");
         // The block's fastest correct case over its schemes, said once, under
@@ -917,8 +912,8 @@ void printReproducibility(std::ostream& out, const std::vector<std::vector<Block
             printAgreedFastest(out, runs, first.block);
         }
         for (bool byMode : {true, false}) {
-            out << "#   agreed fastest " << (byMode ? "description per mode" : "mode per description")
-                << ":";
+            out << "#   agreed fastest "
+                << (byMode ? "description per mode" : "mode per description") << ":";
             const std::vector<Group> groups = verdicts(first, byMode);
             for (std::size_t g = 0; g < groups.size(); ++g) {
                 std::vector<bench::Verdict> all;

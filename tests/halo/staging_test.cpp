@@ -55,7 +55,8 @@ int compare(const halo::Layout& l, bool one) {
         const bool inBlock = s.base >= first && s.base < first + mine.size();
         if (inBlock) {
             // A row moved from the block as it is, by both alike.
-            const bool same = (p.type == MPI_DOUBLE) == (s.type == MPI_DOUBLE) && p.count == s.count &&
+            const bool same = (p.type == MPI_DOUBLE) == (s.type == MPI_DOUBLE) &&
+                              p.count == s.count &&
                               static_cast<const double*>(p.base) - theirs.data() ==
                                   static_cast<const double*>(s.base) - first;
             if (!same) {

@@ -53,9 +53,8 @@ int main(int argc, char* argv[]) {
                 reportFirstDifference(m, "rank 0 changed: ", shapes::pattern);
             } else if (rank == 1) {
                 std::cout << s.rows << "x" << s.cols << " column " << col << ": ";
-                const bool differs = reportFirstDifference(m, "", [col](int i, int j) {
-                    return j == col ? shapes::pattern(i, j) : 0.0;
-                });
+                const bool differs = reportFirstDifference(
+                    m, "", [col](int i, int j) { return j == col ? shapes::pattern(i, j) : 0.0; });
                 if (!differs) {
                     std::cout << "moved" << std::endl;
                 }

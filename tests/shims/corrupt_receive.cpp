@@ -35,8 +35,8 @@ char* target(void* buf, int count, MPI_Datatype datatype) {
     MPI_Aint trueExtent = 0;
     PMPI_Type_get_extent(datatype, &lb, &extent);
     PMPI_Type_get_true_extent(datatype, &trueLb, &trueExtent);
-    char* last = base + (count - 1) * extent + trueLb + trueExtent -
-                 static_cast<MPI_Aint>(sizeof(double));
+    char* last =
+        base + (count - 1) * extent + trueLb + trueExtent - static_cast<MPI_Aint>(sizeof(double));
     return place == "beyond" ? last + 2 * sizeof(double) : last;
 }
 

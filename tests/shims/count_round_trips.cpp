@@ -36,7 +36,9 @@ void endRun() {
 
 }  // namespace
 
-extern "C" double MPI_Wtime() { return PMPI_Wtime() + added; }
+extern "C" double MPI_Wtime() {
+    return PMPI_Wtime() + added;
+}
 
 extern "C" int MPI_Isend(const void* buf, int count, MPI_Datatype datatype, int dest, int tag,
                          MPI_Comm comm, MPI_Request* request) {

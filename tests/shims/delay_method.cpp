@@ -25,7 +25,9 @@ int blocksOfTag = 0;
 
 }  // namespace
 
-extern "C" double MPI_Wtime() { return PMPI_Wtime() + added; }
+extern "C" double MPI_Wtime() {
+    return PMPI_Wtime() + added;
+}
 
 extern "C" int MPI_Isend(const void* buf, int count, MPI_Datatype datatype, int dest, int tag,
                          MPI_Comm comm, MPI_Request* request) {

@@ -80,8 +80,8 @@ int exchange(const void* sendbuf, const int sendcounts[], const MPI_Aint sdispls
     for (std::size_t k = 0; k < destinations.size(); ++k) {
         if (destinations[k] != MPI_PROC_NULL) {
             sends.emplace_back();
-            PMPI_Isend(at(sendbuf, sdispls[k]), sendcounts[k], sendtypes[k], destinations[k],
-                       kTag, comm, &sends.back());
+            PMPI_Isend(at(sendbuf, sdispls[k]), sendcounts[k], sendtypes[k], destinations[k], kTag,
+                       comm, &sends.back());
         }
     }
     // Each neighbour's blocks in the order it sent them, to the receives
@@ -117,8 +117,12 @@ int query(void*, MPI_Status* status) {
     status->MPI_TAG = MPI_UNDEFINED;
     return MPI_SUCCESS;
 }
-int release(void*) { return MPI_SUCCESS; }
-int cancel(void*, int) { return MPI_SUCCESS; }
+int release(void*) {
+    return MPI_SUCCESS;
+}
+int cancel(void*, int) {
+    return MPI_SUCCESS;
+}
 
 }  // namespace
 
@@ -135,8 +139,8 @@ int MPI_Neighbor_alltoallw(const void* sendbuf, const int sendcounts[], const MP
 // Done at once; the request handed back is a generalized one, complete.
 int MPI_Ineighbor_alltoallw(const void* sendbuf, const int sendcounts[], const MPI_Aint sdispls[],
                             const MPI_Datatype sendtypes[], void* recvbuf, const int recvcounts[],
-                            const MPI_Aint rdispls[], const MPI_Datatype recvtypes[],
-                            MPI_Comm comm, MPI_Request* request) {
+                            const MPI_Aint rdispls[], const MPI_Datatype recvtypes[], MPI_Comm comm,
+                            MPI_Request* request) {
     exchange(sendbuf, sendcounts, sdispls, sendtypes, recvbuf, recvcounts, rdispls, recvtypes,
              comm);
     PMPI_Grequest_start(query, release, cancel, nullptr, request);

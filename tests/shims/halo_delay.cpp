@@ -39,7 +39,7 @@
 
 namespace {
 
-double added = 0;  // seconds the clock has been moved on
+double added = 0;   // seconds the clock has been moved on
 long barriers = 0;  // the timed steps begun
 
 bool inChosenStep() {
@@ -114,10 +114,11 @@ bool chosen(const char* call, MPI_Datatype type, MPI_Comm comm, int tag = -1) {
         const struct {
             const char* name;
             int kind;
-        } kinds[] = {{"vector", MPI_COMBINER_VECTOR},     {"hvector", MPI_COMBINER_HVECTOR},
-                     {"subarray", MPI_COMBINER_SUBARRAY}, {"indexed_block", MPI_COMBINER_INDEXED_BLOCK},
-                     {"struct", MPI_COMBINER_STRUCT},
-                     {"resized", MPI_COMBINER_RESIZED},   {"contiguous", MPI_COMBINER_CONTIGUOUS}};
+        } kinds[] = {
+            {"vector", MPI_COMBINER_VECTOR},        {"hvector", MPI_COMBINER_HVECTOR},
+            {"subarray", MPI_COMBINER_SUBARRAY},    {"indexed_block", MPI_COMBINER_INDEXED_BLOCK},
+            {"struct", MPI_COMBINER_STRUCT},        {"resized", MPI_COMBINER_RESIZED},
+            {"contiguous", MPI_COMBINER_CONTIGUOUS}};
         for (const auto& k : kinds) {
             if (std::strcmp(k.name, combiner) == 0) {
                 return kind == k.kind;
@@ -137,7 +138,9 @@ void delay(const char* call, MPI_Datatype type, MPI_Comm comm, int tag = -1) {
 
 }  // namespace
 
-extern "C" double MPI_Wtime() { return PMPI_Wtime() + added; }
+extern "C" double MPI_Wtime() {
+    return PMPI_Wtime() + added;
+}
 
 extern "C" int MPI_Barrier(MPI_Comm comm) {
     ++barriers;

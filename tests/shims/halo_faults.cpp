@@ -190,8 +190,8 @@ int MPI_Sendrecv(const void* sendbuf, int sendcount, MPI_Datatype sendtype, int 
 
 int MPI_Dist_graph_create_adjacent(MPI_Comm old, int indegree, const int sources[],
                                    const int sourceweights[], int outdegree,
-                                   const int destinations[], const int destweights[],
-                                   MPI_Info info, int reorder, MPI_Comm* graph) {
+                                   const int destinations[], const int destweights[], MPI_Info info,
+                                   int reorder, MPI_Comm* graph) {
     if (!planted("cartorder")) {
         return PMPI_Dist_graph_create_adjacent(old, indegree, sources, sourceweights, outdegree,
                                                destinations, destweights, info, reorder, graph);

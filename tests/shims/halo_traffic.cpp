@@ -30,7 +30,7 @@ int dims = 0;
 int block[3] = {};
 int ghost = 1;
 bool direct = false;
-MPI_Comm cart = MPI_COMM_NULL;  // the last Cartesian communicator made
+MPI_Comm cart = MPI_COMM_NULL;   // the last Cartesian communicator made
 std::map<MPI_Comm, long> calls;  // neighbourhood calls per communicator
 long checked = 0;
 std::vector<std::string> wrong;
@@ -78,7 +78,9 @@ long bytes(int count, MPI_Datatype type) {
     return static_cast<long>(count) * size;
 }
 
-long regionBytes(int k) { return 8 * expected::cells(block, ghost, dims, direct, k); }
+long regionBytes(int k) {
+    return 8 * expected::cells(block, ghost, dims, direct, k);
+}
 
 // The rank in direction k of the Cartesian communicator, or MPI_PROC_NULL.
 int neighbour(MPI_Comm comm, int k) {
@@ -175,18 +177,20 @@ void collective(const char* call, const int* counts, Size size, MPI_Comm comm) {
     const int p = static_cast<int>(calls[comm]++ % phases);
     if (moved != phaseBytes(p)) {
         complain(std::string(call) + " of phase " + std::to_string(p) + " on a " +
-                 (kind == MPI_CART ? "Cartesian" : "graph") + " communicator: " +
-                 std::to_string(moved) + " bytes, not the " + std::to_string(phaseBytes(p)) +
-                 " of that phase's regions");
+                 (kind == MPI_CART ? "Cartesian" : "graph") +
+                 " communicator: " + std::to_string(moved) + " bytes, not the " +
+                 std::to_string(phaseBytes(p)) + " of that phase's regions");
     }
 }
 
 void alltoallw(const char* call, const int* counts, const MPI_Datatype* types, MPI_Comm comm) {
-    collective(call, counts, [types](int j, int count) { return bytes(count, types[j]); }, comm);
+    collective(
+        call, counts, [types](int j, int count) { return bytes(count, types[j]); }, comm);
 }
 
 void alltoallv(const char* call, const int* counts, MPI_Datatype type, MPI_Comm comm) {
-    collective(call, counts, [type](int, int count) { return bytes(count, type); }, comm);
+    collective(
+        call, counts, [type](int, int count) { return bytes(count, type); }, comm);
 }
 
 }  // namespace
@@ -246,8 +250,8 @@ int MPI_Neighbor_alltoallw(const void* sendbuf, const int sendcounts[], const MP
 
 int MPI_Ineighbor_alltoallw(const void* sendbuf, const int sendcounts[], const MPI_Aint sdispls[],
                             const MPI_Datatype sendtypes[], void* recvbuf, const int recvcounts[],
-                            const MPI_Aint rdispls[], const MPI_Datatype recvtypes[],
-                            MPI_Comm comm, MPI_Request* request) {
+                            const MPI_Aint rdispls[], const MPI_Datatype recvtypes[], MPI_Comm comm,
+                            MPI_Request* request) {
     alltoallw("MPI_Ineighbor_alltoallw", sendcounts, sendtypes, comm);
     return PMPI_Ineighbor_alltoallw(sendbuf, sendcounts, sdispls, sendtypes, recvbuf, recvcounts,
                                     rdispls, recvtypes, comm, request);
@@ -273,9 +277,9 @@ int MPI_Ineighbor_alltoallv(const void* sendbuf, const int sendcounts[], const i
 // The persistent forms, made once per phase of a case in the phases' order.
 #ifdef A6_NEIGHBOR_INIT
 int A6_NEIGHBOR_INIT(Neighbor_alltoallw_init)(const void* sendbuf, const int sendcounts[],
-                                              const MPI_Aint sdispls[], const MPI_Datatype sendtypes[],
-                                              void* recvbuf, const int recvcounts[],
-                                              const MPI_Aint rdispls[],
+                                              const MPI_Aint sdispls[],
+                                              const MPI_Datatype sendtypes[], void* recvbuf,
+                                              const int recvcounts[], const MPI_Aint rdispls[],
                                               const MPI_Datatype recvtypes[], MPI_Comm comm,
                                               MPI_Info info, MPI_Request* request) {
     alltoallw("MPI_Neighbor_alltoallw_init", sendcounts, sendtypes, comm);

@@ -78,7 +78,9 @@ int MPI_Type_create_resized(MPI_Datatype old, MPI_Aint lb, MPI_Aint extent, MPI_
     return counted(PMPI_Type_create_resized(old, lb, extent, type));
 }
 
-int MPI_Type_dup(MPI_Datatype old, MPI_Datatype* type) { return counted(PMPI_Type_dup(old, type)); }
+int MPI_Type_dup(MPI_Datatype old, MPI_Datatype* type) {
+    return counted(PMPI_Type_dup(old, type));
+}
 
 int MPI_Type_free(MPI_Datatype* type) {
     const int result = PMPI_Type_free(type);

@@ -40,9 +40,9 @@ TEST(Options, DefaultSweepIsThreeThenPowersOfTwo) {
 TEST(Options, ShapesOrdersAndSettings) {
     EXPECT_EQ(shapesOf(parse({"--max-order", "16"})), "3x3,4x4,8x8,16x16");
     EXPECT_EQ(shapesOf(parse({"--orders", "5,2"})), "5x5,2x2");
-    const bench::Parsed p = parse({"--shapes=1000x3,3x1000", "--column", "2", "--iterations=7",
-                                   "--warmup", "0", "--repetitions", "3", "--runs", "4",
-                                   "--csv", "out.csv"});
+    const bench::Parsed p =
+        parse({"--shapes=1000x3,3x1000", "--column", "2", "--iterations=7", "--warmup", "0",
+               "--repetitions", "3", "--runs", "4", "--csv", "out.csv"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(shapesOf(p), "1000x3,3x1000");
     EXPECT_EQ(p.options.column, 2);
@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--shapes", "3x3", "--orders", "3"}, "--orders excludes --shapes"},
         Bad{{"--shapes", "3x3", "--max-order", "8"}, "--max-order excludes --shapes"},
         Bad{{"--max-order", "8", "--shapes", "3x3"}, "--max-order excludes --shapes"},
-        Bad{{"--shapes", "32769x3"}, "--shapes: '32769x3' is no shape ROWSxCOLS, each 1 to 32768"}));
+        Bad{{"--shapes", "32769x3"},
+            "--shapes: '32769x3' is no shape ROWSxCOLS, each 1 to 32768"}));
 
 }  // namespace

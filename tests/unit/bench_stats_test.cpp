@@ -37,15 +37,15 @@ TEST_P(Summarise, MedianRangeAndNoise) {
 
 INSTANTIATE_TEST_SUITE_P(
     Samples, Summarise,
-    ::testing::Values(Summary{{4.0}, 4.0, 4.0, 4.0, false},
-                      Summary{{3.0, 1.0, 2.0}, 2.0, 1.0, 3.0, true},
-                      Summary{{4.0, 1.0, 3.0, 2.0}, 2.5, 1.0, 4.0, true},     // even: mean of the middle two
-                      Summary{{10.0, 11.0, 10.5, 10.2}, 10.35, 10.0, 11.0, false},
-                      Summary{{10.0, 12.5}, 11.25, 10.0, 12.5, false},          // 22% spread
-                      Summary{{10.0, 13.0}, 11.5, 10.0, 13.0, true},            // 26%
-                      // 22% of the median; of the smallest it would be 28%
-                      Summary{{12.8, 10.0, 12.5}, 12.5, 10.0, 12.8, false},
-                      Summary{{5.0, 5.0, 100.0}, 5.0, 5.0, 100.0, true}));
+    ::testing::Values(
+        Summary{{4.0}, 4.0, 4.0, 4.0, false}, Summary{{3.0, 1.0, 2.0}, 2.0, 1.0, 3.0, true},
+        Summary{{4.0, 1.0, 3.0, 2.0}, 2.5, 1.0, 4.0, true},  // even: mean of the middle two
+        Summary{{10.0, 11.0, 10.5, 10.2}, 10.35, 10.0, 11.0, false},
+        Summary{{10.0, 12.5}, 11.25, 10.0, 12.5, false},  // 22% spread
+        Summary{{10.0, 13.0}, 11.5, 10.0, 13.0, true},    // 26%
+        // 22% of the median; of the smallest it would be 28%
+        Summary{{12.8, 10.0, 12.5}, 12.5, 10.0, 12.8, false},
+        Summary{{5.0, 5.0, 100.0}, 5.0, 5.0, 100.0, true}));
 
 // The spread is of the median, not of the smallest or the largest sample.
 TEST(Summarise, SpreadIsOfTheMedian) {

@@ -18,10 +18,10 @@ TEST(ProgressLine, NamesTheBlockTheStepTheTimeLeftAndTheLibrary) {
               "halo_bench: block 8192x8192: timed case 12 of 156 after 40 s, about 432 s left in "
               "this block (Open MPI 4.1.4)");
     // A 3-D block, planes first; the stage began after the block did.
-    EXPECT_EQ(progressLine(Block{32, 32, 16}, "checked case", 3, 4, 9.9, 6, "to check",
-                           "MPICH 4.0.2"),
-              "halo_bench: block 16x32x32: checked case 3 of 4 after 9 s, about 2 s left to check "
-              "(MPICH 4.0.2)");
+    EXPECT_EQ(
+        progressLine(Block{32, 32, 16}, "checked case", 3, 4, 9.9, 6, "to check", "MPICH 4.0.2"),
+        "halo_bench: block 16x32x32: checked case 3 of 4 after 9 s, about 2 s left to check "
+        "(MPICH 4.0.2)");
 }
 
 TEST(ProgressLine, LeavesNothingOnceEveryStepIsDone) {

@@ -38,8 +38,8 @@ TEST(Tags, OneForEachDirectionBothWays) {
     for (int n : {2, 3}) {
         std::set<int> towards;
         for (int k = 0; k < halo::directionCount(n); ++k) {
-            EXPECT_EQ(halo::tagTowards(k), k) << n << "-D direction " << k << " "
-                                              << halo::offsetName(n, k);
+            EXPECT_EQ(halo::tagTowards(k), k)
+                << n << "-D direction " << k << " " << halo::offsetName(n, k);
             EXPECT_EQ(halo::tagFrom(k), halo::tagTowards(halo::opposite(k)))
                 << "what arrives from " << halo::offsetName(n, k)
                 << " was sent towards its opposite";
@@ -57,17 +57,19 @@ struct Block {
 };
 
 const Block kBlocks[] = {
-    {"2-D 5x7, ghost 1", {5, 7, 0}, 1},
-    {"2-D 4x9, ghost 2", {4, 9, 0}, 2},
-    {"2-D 1x1, ghost 1", {1, 1, 0}, 1},
-    {"3-D 4x5x6, ghost 1", {4, 5, 6}, 1},
+    {"2-D 5x7, ghost 1", {5, 7, 0}, 1},   {"2-D 4x9, ghost 2", {4, 9, 0}, 2},
+    {"2-D 1x1, ghost 1", {1, 1, 0}, 1},   {"3-D 4x5x6, ghost 1", {4, 5, 6}, 1},
     {"3-D 3x4x7, ghost 2", {3, 4, 7}, 2},
 };
 
 halo::Layout layoutOf(const Block& b, const halo::Scheme& scheme) {
     const bool three = b.extent[2] > 0;
-    halo::Layout l{three ? b.extent[1] : b.extent[0], three ? b.extent[2] : b.extent[1], b.ghost,
-                   halo::kMargin, &scheme, three ? b.extent[0] : 0};
+    halo::Layout l{three ? b.extent[1] : b.extent[0],
+                   three ? b.extent[2] : b.extent[1],
+                   b.ghost,
+                   halo::kMargin,
+                   &scheme,
+                   three ? b.extent[0] : 0};
     return l;
 }
 
@@ -87,8 +89,8 @@ TEST_P(Regions, OfEachDirectionFollowFromItAndTheBlock) {
             extents[d] = b.extent[d];
         }
         for (int k = 0; k < order.directionCount; ++k) {
-            const std::string where = std::string(scheme->name) + ", towards " +
-                                      halo::offsetName(n, k);
+            const std::string where =
+                std::string(scheme->name) + ", towards " + halo::offsetName(n, k);
             EXPECT_EQ(order.phaseOf(k), expected::phaseOf(n, direct, k)) << where;
             const halo::Box sent = halo::sendRegion(l, k);
             const halo::Box received = halo::receiveRegion(l, k);

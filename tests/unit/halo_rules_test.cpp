@@ -101,29 +101,69 @@ struct Shape {
 };
 
 const Shape kShapes[] = {
-    {"1x1 periodic", {{1, 1}, {true, true}}, {true, false, false}, {false, true, false},
-     {true, false, false}, {false, true, false}},
-    {"1x1 not periodic", {{1, 1}, {false, false}}, {true, true, true}, {true, true, true},
-     {true, true, true}, {true, true, true}},
-    {"1x2 periodic", {{1, 2}, {true, true}}, {true, false, true}, {false, true, false},
-     {true, false, false}, {false, true, false}},
-    {"2x1 periodic in rows only", {{2, 1}, {true, false}}, {true, false, true}, {false, true, false},
-     {true, false, true}, {false, true, false}},
-    {"2x2 periodic", {{2, 2}, {true, true}}, {true, false, true}, {false, true, false},
-     {true, false, false}, {false, true, false}},
+    {"1x1 periodic",
+     {{1, 1}, {true, true}},
+     {true, false, false},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
+    {"1x1 not periodic",
+     {{1, 1}, {false, false}},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true}},
+    {"1x2 periodic",
+     {{1, 2}, {true, true}},
+     {true, false, true},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
+    {"2x1 periodic in rows only",
+     {{2, 1}, {true, false}},
+     {true, false, true},
+     {false, true, false},
+     {true, false, true},
+     {false, true, false}},
+    {"2x2 periodic",
+     {{2, 2}, {true, true}},
+     {true, false, true},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
     // On the graph a rank at the edge lists three sources, and the pairs
     // swapped over three entries happen to put the two of the periodic
     // dimension right (and over five, in the direct scheme).
-    {"2x2 periodic in columns only", {{2, 2}, {false, true}}, {true, false, true}, {true, true, false},
-     {true, false, false}, {true, true, false}},
-    {"2x2 not periodic", {{2, 2}, {false, false}}, {true, true, true}, {true, true, true},
-     {true, true, true}, {true, true, true}},
-    {"1x3 periodic", {{1, 3}, {true, true}}, {true, false, true}, {false, true, false},
-     {true, false, false}, {false, true, false}},
-    {"3x3 periodic", {{3, 3}, {true, true}}, {true, true, true}, {true, true, true},
-     {true, true, true}, {true, true, true}},
-    {"3x4 periodic", {{3, 4}, {true, true}}, {true, true, true}, {true, true, true},
-     {true, true, true}, {true, true, true}},
+    {"2x2 periodic in columns only",
+     {{2, 2}, {false, true}},
+     {true, false, true},
+     {true, true, false},
+     {true, false, false},
+     {true, true, false}},
+    {"2x2 not periodic",
+     {{2, 2}, {false, false}},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true}},
+    {"1x3 periodic",
+     {{1, 3}, {true, true}},
+     {true, false, true},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
+    {"3x3 periodic",
+     {{3, 3}, {true, true}},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true}},
+    {"3x4 periodic",
+     {{3, 4}, {true, true}},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true}},
 };
 
 // On one grid, layout (its scheme) and topology, whether each rule is right
@@ -157,9 +197,10 @@ void holdRules(const halo::Grid& g, const halo::Layout& l, Topology t, const boo
             const std::string name = halo::kRules[r].name;
             const std::string on = std::string(" on ") + halo::topologyName(t) + " (";
             const std::string rules = named.substr(0, named.find(on));
-            EXPECT_TRUE(rules == "blocks placed by rule " + name ||
-                        (rules.rfind("blocks placed by rules ", 0) == 0 &&
-                         (", " + rules.substr(23) + ",").find(", " + name + ",") != std::string::npos))
+            EXPECT_TRUE(
+                rules == "blocks placed by rule " + name ||
+                (rules.rfind("blocks placed by rules ", 0) == 0 &&
+                 (", " + rules.substr(23) + ",").find(", " + name + ",") != std::string::npos))
                 << named;
         }
     }
@@ -187,20 +228,48 @@ INSTANTIATE_TEST_SUITE_P(Grids, Rules, ::testing::ValuesIn(kShapes), testcase::B
 // anywhere makes it wrong. A description whose type runs by columns fills
 // a ghost in another order when the block is of another shape: named alike.
 const Shape kShapes3[] = {
-    {"1x1x1 periodic", {{1, 1, 1}, {true, true, true}, 3}, {true, false, false},
-     {false, true, false}, {true, false, false}, {false, true, false}},
-    {"1x1x2 periodic", {{1, 1, 2}, {true, true, true}, 3}, {true, false, false},
-     {false, true, false}, {true, false, false}, {false, true, false}},
-    {"1x2x2 periodic", {{1, 2, 2}, {true, true, true}, 3}, {true, false, true},
-     {false, true, false}, {true, false, false}, {false, true, false}},
-    {"2x2x2 periodic", {{2, 2, 2}, {true, true, true}, 3}, {true, false, true},
-     {false, true, false}, {true, false, false}, {false, true, false}},
-    {"2x1x3 periodic in the first and last", {{2, 1, 3}, {true, false, true}, 3},
-     {true, false, true}, {false, true, false}, {true, false, false}, {false, true, false}},
-    {"2x2x2 not periodic", {{2, 2, 2}, {false, false, false}, 3}, {true, true, true},
-     {true, true, true}, {true, true, true}, {true, true, true}},
-    {"3x3x3 periodic", {{3, 3, 3}, {true, true, true}, 3}, {true, true, true},
-     {true, true, true}, {true, true, true}, {true, true, true}},
+    {"1x1x1 periodic",
+     {{1, 1, 1}, {true, true, true}, 3},
+     {true, false, false},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
+    {"1x1x2 periodic",
+     {{1, 1, 2}, {true, true, true}, 3},
+     {true, false, false},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
+    {"1x2x2 periodic",
+     {{1, 2, 2}, {true, true, true}, 3},
+     {true, false, true},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
+    {"2x2x2 periodic",
+     {{2, 2, 2}, {true, true, true}, 3},
+     {true, false, true},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
+    {"2x1x3 periodic in the first and last",
+     {{2, 1, 3}, {true, false, true}, 3},
+     {true, false, true},
+     {false, true, false},
+     {true, false, false},
+     {false, true, false}},
+    {"2x2x2 not periodic",
+     {{2, 2, 2}, {false, false, false}, 3},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true}},
+    {"3x3x3 periodic",
+     {{3, 3, 3}, {true, true, true}, 3},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true},
+     {true, true, true}},
 };
 
 class Rules3 : public ::testing::TestWithParam<Shape> {};
@@ -228,7 +297,8 @@ TEST(Rules, OneProcessPeriodicReceivesInEachRulesOrder) {
     for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
         std::vector<int> towards;
         for (int k = 0; k < halo::faceCount(2); ++k) {
-            const halo::Origin o = halo::landed(halo::kRules[r].rule, Topology::kCartesian, g, 0, k);
+            const halo::Origin o =
+                halo::landed(halo::kRules[r].rule, Topology::kCartesian, g, 0, k);
             EXPECT_TRUE(o.rank == 0 || o.rank == halo::kEmptyBlock);
             towards.push_back(o.towards);
         }

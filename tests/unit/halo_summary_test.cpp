@@ -38,7 +38,8 @@ halo::Summary summaryOf(const Run& run) {
             for (const auto& d : run.differing) {
                 if (d.first == std::string(m) + " " + c) {
                     v.verdict = d.second;
-                    v.detail = d.second == Verdict::kWrong ? "iteration 0: rank 1, ..." : "no window";
+                    v.detail =
+                        d.second == Verdict::kWrong ? "iteration 0: rank 1, ..." : "no window";
                 }
             }
             s.cases.push_back(v);
@@ -60,41 +61,65 @@ const std::vector<const char*> kThree = {"vector", "subarray", "pack"};
 INSTANTIATE_TEST_SUITE_P(
     Runs, VerdictLine,
     ::testing::Values(
-        Run{"all exact", {"sendrecv", "neighbor"}, kThree, {},
+        Run{"all exact",
+            {"sendrecv", "neighbor"},
+            kThree,
+            {},
             "every case run was exact on this library, grid 2x2 periodic 1,1"},
-        Run{"one mode with every description", {"sendrecv", "ineighbor"}, kThree,
+        Run{"one mode with every description",
+            {"sendrecv", "ineighbor"},
+            kThree,
             {{"ineighbor vector", W}, {"ineighbor subarray", W}, {"ineighbor pack", W}},
             "wrong on this library: ineighbor with every description (the fault is in the "
             "mode); grid 2x2 periodic 1,1; see docs/library-faults.md"},
-        Run{"two modes with every description", {"sendrecv", "ineighbor", "neighbor-init"},
+        Run{"two modes with every description",
+            {"sendrecv", "ineighbor", "neighbor-init"},
             {"vector", "pack"},
-            {{"ineighbor vector", W}, {"ineighbor pack", W}, {"neighbor-init vector", W},
+            {{"ineighbor vector", W},
+             {"ineighbor pack", W},
+             {"neighbor-init vector", W},
              {"neighbor-init pack", W}},
             "wrong on this library: ineighbor and neighbor-init with every description (the "
             "fault is in the modes); grid 2x2 periodic 1,1; see docs/library-faults.md"},
-        Run{"one description in every mode", {"sendrecv", "isend", "neighbor"}, kThree,
+        Run{"one description in every mode",
+            {"sendrecv", "isend", "neighbor"},
+            kThree,
             {{"sendrecv subarray", W}, {"isend subarray", W}, {"neighbor subarray", W}},
             "wrong on this library: subarray in every mode (the fault is in the description); "
             "grid 2x2 periodic 1,1; see docs/library-faults.md"},
-        Run{"single cases", {"sendrecv", "isend"}, kThree,
+        Run{"single cases",
+            {"sendrecv", "isend"},
+            kThree,
             {{"sendrecv vector", W}, {"isend pack", W}},
             "wrong on this library: sendrecv with vector and isend with pack; grid 2x2 periodic "
             "1,1; see docs/library-faults.md"},
-        Run{"a mode and a case beside it", {"isend", "ineighbor"}, kThree,
-            {{"ineighbor vector", W}, {"ineighbor subarray", W}, {"ineighbor pack", W},
+        Run{"a mode and a case beside it",
+            {"isend", "ineighbor"},
+            kThree,
+            {{"ineighbor vector", W},
+             {"ineighbor subarray", W},
+             {"ineighbor pack", W},
              {"isend pack", W}},
             "wrong on this library: ineighbor with every description (the fault is in the "
             "mode) and isend with pack; grid 2x2 periodic 1,1; see docs/library-faults.md"},
-        Run{"one description run is not every description", {"sendrecv"}, {"vector"},
+        Run{"one description run is not every description",
+            {"sendrecv"},
+            {"vector"},
             {{"sendrecv vector", W}},
             "wrong on this library: sendrecv with vector; grid 2x2 periodic 1,1; see "
             "docs/library-faults.md"},
-        Run{"left out cases do not count", {"sendrecv", "put-fence"}, kThree,
+        Run{"left out cases do not count",
+            {"sendrecv", "put-fence"},
+            kThree,
             {{"put-fence vector", N}, {"put-fence subarray", N}},
             "could not run on this library: put-fence with every description (no window); grid "
             "2x2 periodic 1,1; see docs/library-faults.md"},
-        Run{"wrong and could not run", {"ineighbor", "put-pscw"}, {"vector", "subarray"},
-            {{"ineighbor vector", W}, {"ineighbor subarray", W}, {"put-pscw vector", N},
+        Run{"wrong and could not run",
+            {"ineighbor", "put-pscw"},
+            {"vector", "subarray"},
+            {{"ineighbor vector", W},
+             {"ineighbor subarray", W},
+             {"put-pscw vector", N},
              {"put-pscw subarray", N}},
             "wrong on this library: ineighbor with every description (the fault is in the "
             "mode); could not run on this library: put-pscw with every description (no "
@@ -103,8 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Table, OneRowPerModeOneCellPerDescription) {
     std::ostringstream out;
-    halo::printTable(out, summaryOf({"", {"sendrecv", "put-fence"}, kThree,
-                                     {{"sendrecv subarray", W}, {"put-fence vector", N}}, ""}));
+    halo::printTable(out, summaryOf({"",
+                                     {"sendrecv", "put-fence"},
+                                     kThree,
+                                     {{"sendrecv subarray", W}, {"put-fence vector", N}},
+                                     ""}));
     EXPECT_EQ(out.str(),
               "# summary, mode x description: exact; WRONG: some cell differs; no run: could not "
               "run; -: left out\n"
@@ -130,7 +158,8 @@ TEST(Report, EscapesTheLibrarysWords) {
     s.cases[0].detail = "said \"no\"\tthen\\left";
     std::ostringstream out;
     halo::writeReport(out, s);
-    EXPECT_NE(out.str().find(R"("why": "said \"no\"\tthen\\left")"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(R"("why": "said \"no\"\tthen\\left")"), std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find(R"("version": "9.9.9")"), std::string::npos);
     EXPECT_NE(out.str().find(R"("failed": 1)"), std::string::npos);
 }
@@ -149,7 +178,8 @@ TEST(Report, AModeNotInThisLibraryIsNotFailed) {
     EXPECT_NE(out.str().find(R"("verdict": "left out", "why": "not in this library")"),
               std::string::npos)
         << out.str();
-    EXPECT_EQ(halo::verdictLine(s), "every case run was exact on this library, grid 2x2 periodic 1,1");
+    EXPECT_EQ(halo::verdictLine(s),
+              "every case run was exact on this library, grid 2x2 periodic 1,1");
 }
 
 }  // namespace
@@ -160,16 +190,17 @@ namespace {
 // standard's and no rule say nothing there; the first could-not-run reason
 // is quoted, not a later one.
 TEST(VerdictRules, NamesTheRulePerTopologyAndTheFirstReason) {
-    halo::Summary s = summaryOf({"", {"neighbor", "ineighbor", "graph", "sendrecv", "put-fence",
-                                      "put-pscw"},
-                                 {"vector"},
-                                 {{"neighbor vector", W},
-                                  {"ineighbor vector", W},
-                                  {"graph vector", W},
-                                  {"sendrecv vector", W},
-                                  {"put-fence vector", N},
-                                  {"put-pscw vector", N}},
-                                 ""});
+    halo::Summary s =
+        summaryOf({"",
+                   {"neighbor", "ineighbor", "graph", "sendrecv", "put-fence", "put-pscw"},
+                   {"vector"},
+                   {{"neighbor vector", W},
+                    {"ineighbor vector", W},
+                    {"graph vector", W},
+                    {"sendrecv vector", W},
+                    {"put-fence vector", N},
+                    {"put-pscw vector", N}},
+                   ""});
     auto fits = [](halo::Rule rule) {
         for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
             if (halo::kRules[r].rule == rule) {

@@ -49,7 +49,9 @@ struct Formatting {
     const char* text;
 };
 
-void PrintTo(const Formatting& f, std::ostream* out) { *out << f.value << " as " << f.text; }
+void PrintTo(const Formatting& f, std::ostream* out) {
+    *out << f.value << " as " << f.text;
+}
 
 class ToString : public ::testing::TestWithParam<Formatting> {};
 
@@ -77,7 +79,9 @@ struct Conversion {
     bool judged;  // what convertsExactly said
 };
 
-void PrintTo(const Conversion& c, std::ostream* out) { *out << c.what; }
+void PrintTo(const Conversion& c, std::ostream* out) {
+    *out << c.what;
+}
 
 class ConvertsExactly : public ::testing::TestWithParam<Conversion> {};
 

@@ -13,7 +13,9 @@
 
 namespace shapes {
 // Found by GoogleTest next to Shape, for readable case names.
-void PrintTo(const Shape& s, std::ostream* out) { *out << s.rows << "x" << s.cols; }
+void PrintTo(const Shape& s, std::ostream* out) {
+    *out << s.rows << "x" << s.cols;
+}
 }  // namespace shapes
 
 namespace {
@@ -151,10 +153,9 @@ TEST_P(MatrixRefused, ThrowsItsOwnLengthError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dimensions, MatrixRefused,
-                         ::testing::Values(Shape{-1, 3}, Shape{3, -1}, Shape{-2, -2},
-                                           Shape{-1, 0}, Shape{0, -1}, Shape{65536, 65536},
-                                           Shape{46341, 46341}, Shape{INT_MAX, 2},
-                                           Shape{INT_MIN, 1}));
+                         ::testing::Values(Shape{-1, 3}, Shape{3, -1}, Shape{-2, -2}, Shape{-1, 0},
+                                           Shape{0, -1}, Shape{65536, 65536}, Shape{46341, 46341},
+                                           Shape{INT_MAX, 2}, Shape{INT_MIN, 1}));
 
 TEST(MatrixRefused, SquareNegativeOrder) {
     EXPECT_THROW(HPC::Matrix(-3), std::length_error);

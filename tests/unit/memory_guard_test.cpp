@@ -50,20 +50,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"nothing limits", 100 * GiB, 2, {kUnlimited, kUnlimited}, ""},
         Case{"fits one rank's node", 6 * GiB, 1, {10 * GiB, kUnlimited}, ""},
-        Case{"both ranks on the node need twice", 6 * GiB, 2, {10 * GiB, kUnlimited},
+        Case{"both ranks on the node need twice",
+             6 * GiB,
+             2,
+             {10 * GiB, kUnlimited},
              "the matrices of its 2 rank(s) on node7 need 12.0 GiB, 10.0 GiB is available"},
         Case{"exactly what is left fits", 5 * GiB, 2, {10 * GiB, kUnlimited}, ""},
-        Case{"address space", 6 * GiB, 1, {kUnlimited, 4 * GiB},
+        Case{"address space",
+             6 * GiB,
+             1,
+             {kUnlimited, 4 * GiB},
              "its matrices need 6.0 GiB, rank 1's address-space limit leaves 4.0 GiB"},
         Case{"address space is per rank, not per node", 3 * GiB, 2, {kUnlimited, 4 * GiB}, ""}),
     testcase::ByWhat());
 
 TEST(MemAvailable, ReadsKibibytesAsBytes) {
-    const std::string meminfo =
-        "MemTotal:       24000000 kB\n"
-        "MemFree:        20000000 kB\n"
-        "MemAvailable:   22000000 kB\n"
-        "HugePages_Total:       0\n";
+    const std::string meminfo = "MemTotal:       24000000 kB\n"
+                                "MemFree:        20000000 kB\n"
+                                "MemAvailable:   22000000 kB\n"
+                                "HugePages_Total:       0\n";
     EXPECT_DOUBLE_EQ(a6::memAvailable(meminfo), 22000000.0 * 1024);
     EXPECT_EQ(a6::memAvailable("MemTotal: 1 kB\n"), kUnlimited);
 }

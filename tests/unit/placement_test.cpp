@@ -49,17 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                   on("a", "m", {2, 3})},
                  {0, 1, 2, 3}},
         Crowding{"two bound, two on the same two CPUs",
-                 {on("a", "m", {2}), on("a", "m", {3}), on("a", "m", {2, 3}),
-                  on("a", "m", {2, 3})},
+                 {on("a", "m", {2}), on("a", "m", {3}), on("a", "m", {2, 3}), on("a", "m", {2, 3})},
                  {0, 1, 2, 3}},
         Crowding{"three on two CPUs, a fourth elsewhere",
-                 {on("a", "m", {2, 3}), on("a", "m", {4, 5}), on("a", "m", {2}),
-                  on("a", "m", {3})},
+                 {on("a", "m", {2, 3}), on("a", "m", {4, 5}), on("a", "m", {2}), on("a", "m", {3})},
                  {0, 2, 3}},
         Crowding{"masks that differ but fit", {on("a", "m", {2, 3}), on("a", "m", {2})}, {}},
         Crowding{"the same CPU on two machines", {on("a", "m1", {0}), on("b", "m2", {0})}, {}},
-        Crowding{"namespaces of one machine", {on("host0", "m", {0}), on("host1", "m", {0})},
-                 {0, 1}},
+        Crowding{
+            "namespaces of one machine", {on("host0", "m", {0}), on("host1", "m", {0})}, {0, 1}},
         Crowding{"second machine crowded",
                  {on("a", "m1", {0}), on("a", "m1", {1}), on("b", "m2", {0}), on("b", "m2", {0})},
                  {2, 3}},
@@ -67,9 +65,10 @@ INSTANTIATE_TEST_SUITE_P(
     testcase::ByWhat());
 
 TEST(CrowdedText, NamesTheRanksTheirCpusAndHosts) {
-    EXPECT_EQ(a6::crowdedText({on("vm", "m", {2, 3}), on("vm", "m", {2, 3}), on("vm", "m", {2, 3})}),
-              "ranks 0, 1 and 2 can only run on CPUs 2-3 of one machine (host vm): 3 ranks for "
-              "2 CPUs");
+    EXPECT_EQ(
+        a6::crowdedText({on("vm", "m", {2, 3}), on("vm", "m", {2, 3}), on("vm", "m", {2, 3})}),
+        "ranks 0, 1 and 2 can only run on CPUs 2-3 of one machine (host vm): 3 ranks for "
+        "2 CPUs");
     EXPECT_EQ(a6::crowdedText({on("host0", "m", {5}), on("host1", "m", {5})}),
               "ranks 0 and 1 can only run on CPU 5 of one machine (hosts host0, host1): 2 ranks "
               "for 1 CPU");
