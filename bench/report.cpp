@@ -168,7 +168,7 @@ void printViolations(std::ostream& out, const std::vector<ShapeResult>& run) {
 }
 
 void printCsvHeader(std::ostream& csv) {
-    csv << "run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core\n";
+    csv << "run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core,block\n";
 }
 
 void printCsvRows(std::ostream& csv, int run, int repetitions, bool sharedCore,
@@ -177,7 +177,7 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, bool sharedCore,
         csv << run << "," << r.shape.rows << "," << r.shape.cols << "," << r.bytes << ","
             << quantity << "," << f.median << "," << f.min << "," << f.max << ","
             << (f.noisy ? 1 : 0) << "," << r.iterations * repetitions << "," << repetitions << ","
-            << (sharedCore ? 1 : 0) << "\n";
+            << (sharedCore ? 1 : 0) << "," << shapeText(r.shape) << "\n";
     };
     for (std::size_t m = 0; m < kMethodCount; ++m) {
         if (r.timed[m]) {

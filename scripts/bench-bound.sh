@@ -21,7 +21,7 @@ for preset in openmpi mpich; do
   for ((k = 1; k <= runs; k++)); do
     "${run[@]}" "build/$preset/bench/bare_pingpong" >"$work/bare.$k"
     "${run[@]}" "build/$preset/bench/column_bench" --csv "$work/bench.$k.csv" >/dev/null
-    awk -F, '$5 == "contiguous" { print $4, $6 }' "$work/bench.$k.csv" >"$work/contiguous.$k"
+    awk -F, -f bench/common/csv.awk -f /dev/fd/3 "$work/bench.$k.csv" 3<<<'col("quantity") == "contiguous" { print col("bytes"), col("median") }' >"$work/contiguous.$k"
   done
   echo "# $preset: median of $runs alternated runs, microseconds"
   printf '%8s %10s %12s %8s\n' bytes bare contiguous ratio

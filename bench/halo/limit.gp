@@ -15,36 +15,31 @@ if (!exists("png")) png = 'halo_bench-limit.png'
 if (!exists("name")) name = ''
 if (!exists("dir")) dir = 'bench/halo'
 
-# Run 1's timed cases that have an x/limit: column 5 the halo bytes, 7 the
-# mode, 8 the description, 18 x/limit, 24 the scheme.
-timed = "$1 == 1 && $9 == \"timed\" && $18 != \"\" && $7 != \"copy-only\""
-# (gnuplot's sprintf mangles a %% among long arguments: awk's print, not printf.)
-modes = system(sprintf("awk -F, -v ORS=' ' '%s && !seen[$7]++ { print $7 }' '%s'", timed, csv))
-# One mode's lines, each "description:scheme:place", the place the
-# description's among all of them, so a description keeps its colour and
-# point type.
-lines(m) = system(sprintf("awk -F, -v ORS=' ' '%s { if (!($8 in place)) place[$8] = ++n; if ($7 == \"%s\" && !seen[$8 \":\" $24]++) print $8 \":\" $24 \":\" place[$8] }' '%s'", \
-                          timed, m, csv))
+# What is drawn, read from the CSV by its header's names (plot_limit.awk).
+select(what, vars) = sprintf("awk -F, -v what=%s %s -f '%s/../common/csv.awk' -f '%s/plot_limit.awk' '%s'", what, vars, dir, dir, csv)
+limit(what) = select(what, '')
+modes = system(limit('modes'))
+# One mode's lines, each "description:scheme:place" (plot_limit.awk).
+lines(m) = system(select('lines', sprintf('-v mode=%s', m)))
 field(text, k) = k == 1 ? text[1:strstrt(text, ':') - 1] : field(text[strstrt(text, ':') + 1:], k - 1)
-points(m, line) = sprintf("< awk -F, '%s && $7 == \"%s\" && $8 == \"%s\" && $24 == \"%s\" { print $5, $18 }' '%s' | sort -n", \
-                          timed, m, field(line, 1), field(line, 2), csv)
+points(m, line) = '< '.select('points', sprintf('-v mode=%s -v line=%s', m, line))
 # Point types as distinct as gnuplot's set has them, filled and open, by place.
 types = "7 6 5 4 9 8 13 12 11 10 3 2 1"
 typeOf(place) = int(word(types, (place - 1) % words(types) + 1))
-schemes = system(sprintf("awk -F, -v ORS=' ' '%s && !seen[$24]++ { print $24 }' '%s'", timed, csv))
+schemes = system(limit('schemes'))
 both = words(schemes) > 1
-leftOut = system(sprintf("awk -F, -f '%s/plot_left_out.awk' '%s'", dir, csv))
+leftOut = system(sprintf("awk -F, -f '%s/../common/csv.awk' -f '%s/plot_left_out.awk' '%s'", dir, dir, csv))
 panels = words(modes)
 columns = panels < 3 ? panels : 3
 rows = (panels + columns - 1) / columns
 set terminal pngcairo size (420 * columns),(320 * rows + 120) font ',9'
 set output png
-runs = system(sprintf("awk -F, '$1 + 0 > n { n = $1 + 0 } END { print n }' '%s'", csv))
+runs = system(limit('runs'))
 set multiplot layout rows,columns title sprintf("Each way against the limit (x/limit: step over the same messages from contiguous buffers) %s%s%s%s", \
     name, runs > 1 ? sprintf(', run 1 of %s', runs) : '', both ? "\nsolid: by phases, dashed: direct" : '', leftOut eq '' ? '' : "\nno line: ".leftOut)
 set logscale x 2
 # One block alone: a range around its one size, not an empty one.
-sizes = system(sprintf("awk -F, -v ORS=' ' '%s && !seen[$5]++ { print $5 }' '%s'", timed, csv))
+sizes = system(limit('sizes'))
 if (words(sizes) == 1) { size = word(sizes, 1) + 0; set xrange [size / 2.0 : size * 2.0] }
 set format x '%.0b %BB'
 set xtics 4
@@ -52,17 +47,18 @@ set xlabel 'halo bytes per rank and step'
 set ylabel 'x/limit'
 # One y range for every panel, from below the limit (or the lowest point)
 # to above the highest point; a log scale when the points span more than 10x.
-low = real(system(sprintf("awk -F, '%s && (n++ == 0 || $18 + 0 < m) { m = $18 + 0 } END { print m }' '%s'", timed, csv)))
-high = real(system(sprintf("awk -F, '%s && $18 + 0 > m { m = $18 + 0 } END { print m }' '%s'", timed, csv)))
+low = real(system(limit('low')))
+high = real(system(limit('high')))
 low = low < 1 ? low : 1
 if (high / low > 10) { set logscale y; set yrange [low / 1.2 : high * 1.2] } else { set yrange [low - 0.1 * (high - low + 0.5) : high + 0.1 * (high - low + 0.5)] }
 set key top left font ',8'
 set grid ytics
+set datafile columnheaders
 do for [i = 1:panels] {
   mode = word(modes, i)
   ls = lines(mode)
   set title mode
-  plot for [k = 1:words(ls)] points(mode, word(ls, k)) using 1:2 with linespoints \
+  plot for [k = 1:words(ls)] points(mode, word(ls, k)) using "halo_bytes":"x_limit" with linespoints \
          lc int(field(word(ls, k), 3)) dt 1+(field(word(ls, k), 2) eq 'direct') \
          pt typeOf(int(field(word(ls, k), 3))) ps 0.8 \
          title (field(word(ls, k), 2) eq 'direct' && strstrt(ls, field(word(ls, k), 1).':phases') > 0 ? '' : field(word(ls, k), 1)), \

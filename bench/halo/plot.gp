@@ -14,10 +14,10 @@ if (!exists("png")) png = 'halo_bench.png'
 if (!exists("name")) name = ''
 if (!exists("dir")) dir = 'bench/halo'
 
-cells(block, what) = sprintf("awk -F, -v block=%s -v what=%s -f '%s/plot_cells.awk' '%s'", block, what, dir, csv)
-# (gnuplot's sprintf mangles a %% among long arguments: awk's print, not printf.)
-blocks = system(sprintf("awk -F, -v ORS=' ' '$1 == 1 && !seen[b = ($22 > 0 ? $22 \"x\" : \"\") $2 \"x\" $3 ($24 == \"direct\" ? \"/direct\" : \"\")]++ { print b }' '%s'", csv))
-runs = system(sprintf("awk -F, '$1 + 0 > n { n = $1 + 0 } END { print n }' '%s'", csv))
+# Every CSV column read by its header's name (bench/common/csv.awk).
+cells(block, what) = sprintf("awk -F, -v block=%s -v what=%s -f '%s/../common/csv.awk' -f '%s/plot_cells.awk' '%s'", block, what, dir, dir, csv)
+blocks = system(cells('', 'blocks'))
+runs = system(cells('', 'runs'))
 warning = system(sprintf("sed -n 's/^# warning: //p' '%s'", csv))
 drawn = (runs > 1) ? sprintf(', run 1 of %s', runs) : ''
 panels = words(blocks)
@@ -31,16 +31,17 @@ set cblabel 'step / fastest (3 and above: darkest)'
 set xtics rotate by 30 right
 set yrange [] reverse
 unset key
+set datafile columnheaders
 do for [i = 1:panels] {
   block = word(blocks, i)
   eval sprintf('set xtics %s', system(cells(block, 'xtics')))
   eval sprintf('set ytics %s', system(cells(block, 'ytics')))
   set title sprintf('block %s per rank; %s', block, system(cells(block, 'fastest')))
   data = '< '.cells(block, 'cells')
-  plot data using 1:2:($1 - 0.5):($1 + 0.5):($2 - 0.5):($2 + 0.5):($3 > 0 ? $3 : 1/0) \
+  plot data using "x":"y":(column("x") - 0.5):(column("x") + 0.5):(column("y") - 0.5):(column("y") + 0.5):(column("ratio") > 0 ? column("ratio") : 1/0) \
          with boxxyerror fs solid 1 border lc '#ffffff' fc palette, \
-       data using 1:($3 > 0 ? 1/0 : $2):($1 - 0.5):($1 + 0.5):($2 - 0.5):($2 + 0.5) \
+       data using "x":(column("ratio") > 0 ? 1/0 : column("y")):(column("x") - 0.5):(column("x") + 0.5):(column("y") - 0.5):(column("y") + 0.5) \
          with boxxyerror fs solid 1 border lc '#ffffff' fc '#bdbdbd', \
-       data using 1:2:4 with labels font ',9'
+       data using "x":"y":(stringcolumn("label")) with labels font ',9'
 }
 unset multiplot

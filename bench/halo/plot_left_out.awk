@@ -1,17 +1,20 @@
 # What the limit plot (limit.gp) leaves out, from halo_bench's CSV, for its
-# title: awk -F, -f plot_left_out.awk CSV
+# title: awk -F, -f ../common/csv.awk -f plot_left_out.awk CSV
 # Per mode and scheme of run 1 without a point (no timed case with an
 # x/limit), why: "wrong" (the check found every description it ran wrong),
 # "no lower bound" (timed, but the mode has no contiguous reference: the
 # one-sided modes) or "not run" (the library lacks it, or the pair is left
 # out). A mode named alone is left out in every scheme of the CSV for that
 # reason, else MODE/SCHEME. One line per reason, "wrong: a, b/direct".
-$1 == 1 && $7 != "copy-only" {
-  key = $7 SUBSEP $24
+row() && col("run") == 1 && col("mode") != "copy-only" {
+  mode = col("mode"); key = mode SUBSEP col("scheme")
   if (!(key in seen)) { seen[key] = 1; order[++n] = key }
-  if (!($7 in modeSeen)) { modeSeen[$7] = 1; modes[++m] = $7 }
-  if ($9 == "timed" && $8 != "contiguous") { timed[key] = 1; if ($18 != "") drawn[key] = 1 }
-  if ($9 == "wrong") wrong[key] = 1
+  if (!(mode in modeSeen)) { modeSeen[mode] = 1; modes[++m] = mode }
+  if (col("status") == "timed" && col("description") != "contiguous") {
+    timed[key] = 1
+    if (col("vs_limit") != "") drawn[key] = 1
+  }
+  if (col("status") == "wrong") wrong[key] = 1
 }
 function why(key) {
   return key in drawn ? "" : key in timed ? "no lower bound" : key in wrong ? "wrong" : "not run"

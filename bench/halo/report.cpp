@@ -791,7 +791,7 @@ void printCsvHeader(std::ostream& csv) {
            "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,"
            "iterations,"
            "repetitions,planes,planes_us,scheme,vs_phases,staged_vs_copy,answer,stage_us,"
-           "stage_vs_copy\n";
+           "stage_vs_copy,block\n";
 }
 
 namespace {
@@ -851,7 +851,7 @@ void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult
         if (const std::optional<Figure> r = stageOverCopy(b, c)) {
             csv << r->median;
         }
-        csv << "\n";
+        csv << "," << blockText(b.block) << "\n";
     }
 }
 

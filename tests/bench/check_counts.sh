@@ -64,8 +64,8 @@ for shape in "$@"; do
   if [ "$n" -eq 0 ] || [ $((n % (methods * R))) -ne 0 ]; then
     fail "$shape: $n blocks of $want_warmup untimed and $want_timed timed round trips, not a multiple of $methods methods x $R repetitions (next block: ${all[$((2 * k))]:-none} untimed, ${all[$((2 * k + 1))]:-none} timed)"
   fi
-  while IFS=, read -r run r c b quantity median min max noisy iterations repetitions shared; do
-    [ "$run" = 1 ] && [ "${r}x$c" = "$shape" ] || continue
+  while IFS=, read -r run block quantity median iterations repetitions; do
+    [ "$run" = 1 ] && [ "$block" = "$shape" ] || continue
     # The CSV counts the timed round trips of all repetitions.
     [ "$iterations" = $((want_timed * R)) ] || fail "$shape $quantity: the CSV says $iterations round trips, $R x $want_timed were timed"
     [ "$repetitions" = "$R" ] || fail "$shape $quantity: the CSV says $repetitions repetitions, the header $R"
@@ -74,7 +74,7 @@ for shape in "$@"; do
       *) awk -v m="$median" -v limit=20000 'BEGIN { exit !(m < limit) }' ||
            fail "$shape $quantity: $median us holds the ${barrier_us} us the barrier added" ;;
     esac
-  done <"$csv"
+  done < <(columns run block quantity median iterations repetitions)
 done
 [ "$k" -eq $((${#all[@]} / 2)) ] || fail "$(( ${#all[@]} / 2 - k )) blocks left over after the shapes"
 [ "$failures" -eq 0 ] || exit 1

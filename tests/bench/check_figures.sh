@@ -65,13 +65,13 @@ if [ -n "$chosen" ]; then
   for m in "${references[@]}"; do timed "$m" && timed vector && kept+=("$m"); done
   references=("${kept[@]}")
 fi
-header="run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core"
+header="run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core,block"
 quantities=${#columns[@]}
 
 [ "$(head -n1 "$csv")" = "$header" ] || fail "CSV header is '$(head -n1 "$csv")'"
-rows=$(awk -F, '$1 == 1' "$csv" | wc -l)
+rows=$(awk -F, "$csv_awk"'col("run") == 1' "$csv" | wc -l)
 [ "$rows" -eq $((${#shapes[@]} * (${#methods[@]} + ${#ratios[@]}))) ] || fail "$rows CSV rows for ${#shapes[@]} shape(s)"
-marked=$(awk -F, 'NR > 1 && $12 != 0' "$csv" | wc -l)
+marked=$(awk -F, "$csv_awk"'row() && col("shared_core") != 0' "$csv" | wc -l)
 warned=$(grep -c '^# WARNING: ranks 0 and 1 can only run on CPU [0-9]* of one machine' "$table")
 [ "$(grep -c '^# warning: ranks 0 and 1 can only run on CPU' "$csv_file")" -eq "$shared" ] ||
   fail "the CSV's warning lines do not say whether the ranks shared a CPU ($shared)"
@@ -83,7 +83,7 @@ else
   [ "$marked" -eq 0 ] || fail "$marked CSV rows mark a shared core"
 fi
 # One run: no run headings, no summary over runs.
-if [ "$(awk -F, 'NR > 1 && $1 + 0 > max { max = $1 + 0 } END { print max + 0 }' "$csv")" -eq 1 ]; then
+if [ "$(awk -F, "$csv_awk"'col("run") + 0 > max { max = col("run") + 0 } END { print max + 0 }' "$csv")" -eq 1 ]; then
   ! grep -q '^# run [0-9]* of \|^# reproducibility' "$table" ||
     fail "a single run prints what only several runs have: $(grep -m1 '^# run [0-9]* of \|^# reproducibility' "$table")"
 fi
@@ -101,8 +101,9 @@ listed() {
     <<<"$guidelines"
 }
 
-value() {  # value SHAPE QUANTITY FIELD: a field of the CSV row (median 6, noisy 9)
-  awk -F, -v s="$1" -v q="$2" -v f="$3" '$1 == 1 && $2 "x" $3 == s && $5 == q { print $f }' "$csv"
+value() {  # value SHAPE QUANTITY COLUMN: a column of run 1's CSV row (median, noisy...)
+  awk -F, -v s="$1" -v q="$2" -v f="$3" "$csv_awk"'
+    col("run") == 1 && col("block") == s && col("quantity") == q { print col(f) }' "$csv"
 }
 above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
@@ -114,7 +115,12 @@ for shape in "${shapes[@]}"; do
   [ "${fields[1]}" = "$((8 * rows_of))" ] || fail "$shape: the table says ${fields[1]} bytes"
   column=2
   for quantity in "${columns[@]}"; do
-    line=$(awk -F, -v s="$shape" -v q="$quantity" '$1 == 1 && $2 "x" $3 == s && $5 == q' "$csv")
+    line=$(awk -F, -v s="$shape" -v q="$quantity" -v n="$rows_of" "$csv_awk"'
+      col("run") == 1 && col("block") == s && col("quantity") == q {
+        sane = col("bytes") == 8 * n && col("median") > 0 && col("min") <= col("median") &&
+               col("median") <= col("max") && (col("noisy") == 0 || col("noisy") == 1)
+        print (sane ? "" : "implausible ") $0
+      }' "$csv")
     if [[ " ${methods[*]} ${ratios[*]} " != *" $quantity "* ]]; then
       [ -z "$line" ] || fail "$shape: $quantity was not timed, yet has a CSV row"
       [ "${fields[$column]}" = "-" ] || fail "$shape: $quantity was not timed, yet the table shows ${fields[$column]}"
@@ -126,17 +132,16 @@ for shape in "${shapes[@]}"; do
       column=$((column + 1))
       continue
     fi
-    awk -F, -v n="$rows_of" '{ exit !($4 == 8 * n && $6 > 0 && $7 <= $6 && $6 <= $8 && ($9 == 0 || $9 == 1)) }' <<<"$line" ||
-      fail "$shape: implausible CSV row $line"
+    [[ "$line" != implausible* ]] || fail "$shape: $line in the CSV"
     shown=${fields[$column]}
     mark=""
     [ "${shown%\*}" != "$shown" ] && mark="*"
     shown=${shown%\*}
-    median=$(value "$shape" "$quantity" 6)
+    median=$(value "$shape" "$quantity" median)
     # The table rounds: 3 decimals for latencies (1 from 100 us), 2 for ratios.
     awk -v a="$shown" -v b="$median" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.051 || d <= 0.0005 * b) }' ||
       fail "$shape: the table shows $shown for $quantity, the CSV $median"
-    noise=$(value "$shape" "$quantity" 9)
+    noise=$(value "$shape" "$quantity" noisy)
     if [ "$mark" = "*" ] && [ "$noise" != 1 ]; then
       fail "$shape: $quantity is marked in the table, not in the CSV"
     elif [ "$mark" = "" ] && [ "$noise" = 1 ]; then
@@ -152,33 +157,33 @@ for shape in "${shapes[@]}"; do
 
   for quantity in "${ratios[@]}"; do
     read -r num den <<<"$(ratio_methods "$quantity")"
-    reported=$(value "$shape" "$quantity" 6)
+    reported=$(value "$shape" "$quantity" median)
     # Each repetition's ratio lies between the numerator's smallest over the
     # denominator's largest and the other way round, so the ratio's own
     # smallest and largest do too (the CSV keeps six digits).
-    low=$(awk -v a="$(value "$shape" "$num" 7)" -v b="$(value "$shape" "$den" 8)" 'BEGIN { print a / b }')
-    high=$(awk -v a="$(value "$shape" "$num" 8)" -v b="$(value "$shape" "$den" 7)" 'BEGIN { print a / b }')
-    awk -v lo="$(value "$shape" "$quantity" 7)" -v hi="$(value "$shape" "$quantity" 8)" \
+    low=$(awk -v a="$(value "$shape" "$num" min)" -v b="$(value "$shape" "$den" max)" 'BEGIN { print a / b }')
+    high=$(awk -v a="$(value "$shape" "$num" max)" -v b="$(value "$shape" "$den" min)" 'BEGIN { print a / b }')
+    awk -v lo="$(value "$shape" "$quantity" min)" -v hi="$(value "$shape" "$quantity" max)" \
         -v low="$low" -v high="$high" 'BEGIN { exit !(lo >= low * 0.9999 && hi <= high * 1.0001) }' ||
-      fail "$shape: $quantity ranges $(value "$shape" "$quantity" 7)-$(value "$shape" "$quantity" 8), its figures allow $low-$high"
+      fail "$shape: $quantity ranges $(value "$shape" "$quantity" min)-$(value "$shape" "$quantity" max), its figures allow $low-$high"
     if [ "$den" = "$delayed" ]; then
       above 1 "$reported" || fail "$shape: $quantity is $reported, over a delayed $den"
     elif [ "$num" = "$delayed" ]; then
       above "$reported" 1 || fail "$shape: $quantity is $reported, of a delayed $num"
     fi
     if [ -n "$noisy" ] && { [ "$num" = "$noisy" ] || [ "$den" = "$noisy" ]; }; then
-      [ "$(value "$shape" "$quantity" 9)" = 1 ] || fail "$shape: $quantity is not marked noisy"
+      [ "$(value "$shape" "$quantity" noisy)" = 1 ] || fail "$shape: $quantity is not marked noisy"
     fi
   done
 
   if [ -n "$delayed" ]; then
     half=$(awk -v d="$delay" 'BEGIN { print d / 2 }')
-    got=$(value "$shape" "$delayed" 6)
+    got=$(value "$shape" "$delayed" median)
     # The shim moves the clock by exactly that, on top of the method's own
     # time, which is about the others': their middle figure stands for it.
     others=()
     for other in "${methods[@]}"; do
-      [ "$other" = "$delayed" ] || others+=("$(value "$shape" "$other" 6)")
+      [ "$other" = "$delayed" ] || others+=("$(value "$shape" "$other" median)")
     done
     base=$(printf '%s\n' "${others[@]}" | sort -g |
            awk '{ v[NR] = $1 } END { print (v[int((NR + 1) / 2)] + v[int(NR / 2) + 1]) / 2 }')
@@ -189,7 +194,7 @@ for shape in "${shapes[@]}"; do
       fail "$shape: $delayed takes $got us, $extra above the others' $base; half the delayed round trip is $half"
     for other in "${methods[@]}"; do
       [ "$other" = "$delayed" ] && continue
-      o=$(value "$shape" "$other" 6)
+      o=$(value "$shape" "$other" median)
       above "$(awk -v b="$base" -v h="$half" 'BEGIN { print b + h / 2 }')" "$o" ||
         fail "$shape: $other takes $o us beside a delayed $delayed, the others $base"
     done
@@ -198,7 +203,7 @@ for shape in "${shapes[@]}"; do
     done
   fi
   if [ -n "$noisy" ]; then
-    [ "$(value "$shape" "$noisy" 9)" = 1 ] || fail "$shape: $noisy is not marked noisy"
+    [ "$(value "$shape" "$noisy" noisy)" = 1 ] || fail "$shape: $noisy is not marked noisy"
   fi
 
   for reference in "${references[@]}"; do
@@ -207,13 +212,13 @@ for shape in "${shapes[@]}"; do
     # slower in every repetition, at the CSV's median.
     quantity=vector/$reference
     shown=$(awk '$1 == "vector" { print $2 }' <<<"$list")
-    smallest=$(value "$shape" "$quantity" 7)
+    smallest=$(value "$shape" "$quantity" min)
     # The CSV keeps six digits: a smallest ratio that shows as 1 may be either.
     if above "$smallest" 1.00001; then
       if [ -z "$shown" ]; then
         fail "$shape: vector is slower than $reference in every repetition, not listed"
-      elif ! awk -v a="$shown" -v b="$(value "$shape" "$quantity" 6)" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.0051 || d <= 0.00001 * b) }'; then
-        fail "$shape: vector listed as ${shown}x $reference, the CSV's $quantity is $(value "$shape" "$quantity" 6)"
+      elif ! awk -v a="$shown" -v b="$(value "$shape" "$quantity" median)" 'BEGIN { d = a - b; if (d < 0) d = -d; exit !(d <= 0.0051 || d <= 0.00001 * b) }'; then
+        fail "$shape: vector listed as ${shown}x $reference, the CSV's $quantity is $(value "$shape" "$quantity" median)"
       fi
     elif above 0.99999 "$smallest" && [ -n "$shown" ]; then
       fail "$shape: vector listed as slower than $reference, though not in every repetition"

@@ -54,7 +54,7 @@ grep -qx "# grid: $grid" "$csv" || fail "the CSV names another grid than the hea
 csv=$(csv_body "$csv" halo_bench "$ranks" "$output" 2>&1) || { echo "$csv"; exit 1; }
 trap 'rm -f "$csv"' EXIT
 # One run: no run headings, no summary over runs.
-if [ "$(awk -F, 'NR > 1 && $1 + 0 > max { max = $1 + 0 } END { print max + 0 }' "$csv")" -eq 1 ]; then
+if [ "$(awk -F, "$csv_awk"'NR > 1 && col("run") + 0 > max { max = col("run") + 0 } END { print max + 0 }' "$csv")" -eq 1 ]; then
   ! grep -q '^# run [0-9]* of \|^# over [0-9]* runs' "$output" ||
     fail "a single run prints what only several runs have: $(grep -m1 '^# run [0-9]* of \|^# over [0-9]* runs' "$output")"
 fi
@@ -73,41 +73,41 @@ table=$(awk 'BEGIN { run = 1 }
 [ -n "$table" ] || fail "no table row in $output"
 
 # Against the CSV: figures as printed, ratio bounds, cases not timed.
-problems=$(awk -F, -v table="$table" '
+problems=$(awk -F, -v table="$table" "$csv_awk"'
   function r2(x) { return sprintf("%.2f", x) }
   function r3(x) { return x == "" ? "-" : sprintf("%.3f", x) }
   BEGIN {
     n = split(table, lines, "\n")
     for (i = 1; i <= n; i++) { split(lines[i], f, " "); printed[f[1] " " f[2] " " f[3]] = lines[i] }
   }
-  NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; next }
-  {
-    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : ""); key = block " " $7 " " $8
-    status[key] = $9; lo[key] = $11; hi[key] = $12
-    row[NR] = $0
-    if ($9 != "timed") {
+  row() {
+    block = col("run") ":" blockKey(); key = block " " col("mode") " " col("description")
+    status[key] = col("status"); lo[key] = col("step_min_us"); hi[key] = col("step_max_us")
+    kept[NR] = $0; blockOf[NR] = block
+    if (col("status") != "timed") {
       if (key in printed) print "not timed but in the table: " key
-      if ($10 != "") print "not timed but with figures in the CSV: " key
+      if (col("step_us") != "") print "not timed but with figures in the CSV: " key
       next
     }
     if (!(key in printed)) { print "timed but not in the table: " key; next }
-    want = key " " r2($10) ($13 != "" ? " " r2($13) " " r2($14) : "") ($23 != "" ? " " r2($23) : "") \
-           " " r3($15) " " r3($16) " " r3($17) " " r3($18) " " r3($19) " " r3($26) \
-           " " ($col["stage_us"] == "" ? "-" : r2($col["stage_us"])) " " r3($col["stage_vs_copy"])
+    want = key " " r2(col("step_us")) (col("columns_us") != "" ? " " r2(col("columns_us")) " " r2(col("rows_us")) : "") (col("planes_us") != "" ? " " r2(col("planes_us")) : "") \
+           " " r3(col("vs_manual")) " " r3(col("vs_pack")) " " r3(col("vs_sendrecv")) " " r3(col("vs_limit")) " " r3(col("vs_cart")) " " r3(col("staged_vs_copy")) \
+           " " (col("stage_us") == "" ? "-" : r2(col("stage_us"))) " " r3(col("stage_vs_copy"))
     if (printed[key] != want) print "table row \"" printed[key] "\" is not the CSV'"'"'s \"" want "\""
   }
   END {
-    for (i in row) {
-      split(row[i], f, ",")
-      if (f[9] != "timed") continue
-      block = f[1] ":" (f[22] > 0 ? f[22] "x" : "") f[2] "x" f[3] (f[24] == "direct" ? "/direct" : ""); key = block " " f[7] " " f[8]
-      refs[1] = block " " f[7] " manual"; refs[2] = block " " f[7] " pack"; refs[3] = block " sendrecv " f[8]
-      refs[4] = block " " f[7] " contiguous"
-      cart = f[7] ~ /^i?graph(-v)?(-init)?$/ ? f[7] : ""
+    for (i in kept) {
+      line = kept[i]
+      if (colOf(line, "status") != "timed") continue
+      block = blockOf[i]; key = block " " colOf(line, "mode") " " colOf(line, "description")
+      refs[1] = block " " colOf(line, "mode") " manual"; refs[2] = block " " colOf(line, "mode") " pack"; refs[3] = block " sendrecv " colOf(line, "description")
+      refs[4] = block " " colOf(line, "mode") " contiguous"
+      cart = colOf(line, "mode") ~ /^i?graph(-v)?(-init)?$/ ? colOf(line, "mode") : ""
       sub(/graph/, "neighbor", cart)
-      refs[5] = block " " cart " " f[8]
+      refs[5] = block " " cart " " colOf(line, "description")
+      split("vs_manual vs_pack vs_sendrecv vs_limit vs_cart", against, " ")
       for (k = 1; k <= 5; k++) {
-        ratio = f[14 + k]
+        ratio = colOf(line, against[k])
         if (ratio == "") continue
         ref = refs[k]
         if (status[ref] != "timed") { print key ": a ratio against " ref ", which was not timed"; continue }
@@ -117,18 +117,18 @@ problems=$(awk -F, -v table="$table" '
       }
       # staged/copy: a manual case less its lower bound, over copy-only.
       limit = refs[4]; copy = block " copy-only manual"
-      if (f[8] == "manual" && f[7] != "copy-only") {
-        if (status[limit] == "timed" && status[copy] == "timed" && f[26] == "") print key ": no staged/copy beside copy-only"
-        if (f[26] == "") continue
+      if (colOf(line, "description") == "manual" && colOf(line, "mode") != "copy-only") {
+        if (status[limit] == "timed" && status[copy] == "timed" && colOf(line, "staged_vs_copy") == "") print key ": no staged/copy beside copy-only"
+        if (colOf(line, "staged_vs_copy") == "") continue
         if (status[limit] != "timed" || status[copy] != "timed") { print key ": a staged/copy without its lower bound and copy-only timed"; continue }
         low = lo[key] - hi[limit]; low /= low >= 0 ? hi[copy] : lo[copy]
         high = hi[key] - lo[limit]; high /= high >= 0 ? lo[copy] : hi[copy]
         slack = 1e-6 * ((low < 0 ? -low : low) + (high < 0 ? -high : high))
-        if (f[26] < low - slack || f[26] > high + slack)
-          print key ": staged/copy " f[26] " is outside " low " to " high
-      } else if (f[26] != "") print key ": a staged/copy on a case not manual"
+        if (colOf(line, "staged_vs_copy") < low - slack || colOf(line, "staged_vs_copy") > high + slack)
+          print key ": staged/copy " colOf(line, "staged_vs_copy") " is outside " low " to " high
+      } else if (colOf(line, "staged_vs_copy") != "") print key ": a staged/copy on a case not manual"
     }
-  }' "$csv")
+  }' "$csv") || fail "a check of the CSV could not run"
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # stage_us, the staging copies inside the step, read by the CSV's header:
@@ -138,39 +138,34 @@ problems=$(awk -F, -v table="$table" '
 # is timed, above 0, within what the case's largest step over copy-only's
 # smallest allows, and copy-only's own (its copies over its whole step, per
 # repetition) not above 1.
-problems=$(awk -F, '
-  NR == 1 {
-    for (i = 1; i <= NF; i++) col[$i] = i
-    if (!("stage_us" in col) || !("stage_vs_copy" in col)) { print "no stage_us or stage_vs_copy in the CSV header"; exit }
-    next
-  }
-  {
-    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
+problems=$(awk -F, "$csv_awk"'
+  row() {
+    block = col("run") ":" blockKey()
     n++; line[n] = $0; blockOf[n] = block
-    if ($7 == "copy-only" && $9 == "timed") copyMin[block] = $11
+    if (col("mode") == "copy-only" && col("status") == "timed") copyMin[block] = col("step_min_us")
   }
   END {
     for (i = 1; i <= n; i++) {
-      split(line[i], f, ","); key = blockOf[i] " " f[7] " " f[8]
-      stage = f[col["stage_us"]]; ratio = f[col["stage_vs_copy"]]
-      staged = f[9] == "timed" && (f[8] == "pack" || f[8] == "manual")
+      l = line[i]; key = blockOf[i] " " colOf(l, "mode") " " colOf(l, "description")
+      stage = colOf(l, "stage_us"); ratio = colOf(l, "stage_vs_copy")
+      staged = colOf(l, "status") == "timed" && (colOf(l, "description") == "pack" || colOf(l, "description") == "manual")
       if (!staged) {
         if (stage != "" || ratio != "") print key ": stage_us " stage " or stage/copy " ratio " on a case that stages nothing"
         continue
       }
       if (stage == "") { print key ": a staged case without stage_us"; continue }
       if (stage + 0 <= 0) print key ": stage_us " stage " is not above 0"
-      if (stage > f[10] * (1 + 1e-9)) print key ": stage_us " stage " is above its step " f[10]
+      if (stage > colOf(l, "step_us") * (1 + 1e-9)) print key ": stage_us " stage " is above its step " colOf(l, "step_us")
       if (!(blockOf[i] in copyMin)) {
         if (ratio != "") print key ": a stage/copy without copy-only timed"
         continue
       }
       if (ratio == "") { print key ": no stage/copy beside copy-only"; continue }
-      if (ratio + 0 <= 0 || ratio > f[12] / copyMin[blockOf[i]] * (1 + 1e-9))
-        print key ": stage/copy " ratio " is outside 0 to " f[12] / copyMin[blockOf[i]]
-      if (f[7] == "copy-only" && ratio > 1 + 1e-9) print key ": copy-only'"'"'s copies take " ratio " of its step"
+      if (ratio + 0 <= 0 || ratio > colOf(l, "step_max_us") / copyMin[blockOf[i]] * (1 + 1e-9))
+        print key ": stage/copy " ratio " is outside 0 to " colOf(l, "step_max_us") / copyMin[blockOf[i]]
+      if (colOf(l, "mode") == "copy-only" && ratio > 1 + 1e-9) print key ": copy-only'"'"'s copies take " ratio " of its step"
     }
-  }' "$csv")
+  }' "$csv") || fail "a check of the CSV could not run"
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # copy-only, the manual copy's staging copies with no MPI call: in every
@@ -178,11 +173,11 @@ problems=$(awk -F, '
 # held below the manual cases' steps: on a tiny block a debug build or a
 # busy machine can time the copies alone above a whole exchange, and a
 # figure is no test's verdict.
-problems=$(awk -F, '
+problems=$(awk -F, "$csv_awk"'
   NR > 1 {
-    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
-    if ($7 == "copy-only") { copy[block] = $9 == "timed" ? $10 : "untimed"; next }
-    if ($8 == "manual" && $9 == "timed") { manual[block] = manual[block] " " $7 "=" $10 }
+    block = col("run") ":" blockKey()
+    if (col("mode") == "copy-only") { copy[block] = col("status") == "timed" ? col("step_us") : "untimed"; next }
+    if (col("description") == "manual" && col("status") == "timed") { manual[block] = manual[block] " " col("mode") "=" col("step_us") }
   }
   END {
     for (b in manual) {
@@ -190,7 +185,7 @@ problems=$(awk -F, '
       if (copy[b] + 0 <= 0) print b ": copy-only takes " copy[b] " us"
     }
     for (b in copy) if (!(b in manual) && copy[b] != "untimed") print b ": copy-only timed without a manual case"
-  }' "$csv")
+  }' "$csv") || fail "a check of the CSV could not run"
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # Each block's case closest to the limit is the CSV's smallest x/limit.
@@ -198,10 +193,10 @@ closest=$(awk 'BEGIN { run = 1 }
                /^# run [0-9]+ of / { run = $3 }
                /^# block [0-9x]+, ghost / { block = $3; sub(/,$/, "", block); if ($0 ~ /, scheme direct: /) block = block "/direct" }
                /^# closest to the limit: / { sub(/^# closest to the limit: /, ""); sub(/,/, ""); print run ":" block, $1, $2, $3 }' "$output")
-problems=$(awk -F, -v closest="$closest" '
-  NR > 1 && $9 == "timed" && $8 != "contiguous" && $18 != "" {
-    key = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
-    if (!(key in best) || $18 < best[key]) { best[key] = $18; name[key] = $7 " " $8 }
+problems=$(awk -F, -v closest="$closest" "$csv_awk"'
+  NR > 1 && col("status") == "timed" && col("description") != "contiguous" && col("vs_limit") != "" {
+    key = col("run") ":" blockKey()
+    if (!(key in best) || col("vs_limit") < best[key]) { best[key] = col("vs_limit"); name[key] = col("mode") " " col("description") }
   }
   END {
     n = split(closest, lines, "\n")
@@ -212,7 +207,7 @@ problems=$(awk -F, -v closest="$closest" '
       if (f[2] " " f[3] " " f[4] != want) print f[1] ": closest to the limit \"" f[2] " " f[3] " " f[4] "\", the CSV'"'"'s \"" want "\""
     }
     if (n == 0) print "no line names the case closest to the limit"
-  }' "$csv")
+  }' "$csv") || fail "a check of the CSV could not run"
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # Each block's answer, over its schemes, is the CSV's own: the fastest
@@ -223,19 +218,18 @@ problems=$(awk -F, -v closest="$closest" '
 answers=$(awk 'BEGIN { run = 1 }
                /^# run [0-9]+ of / { run = $3 }
                /^# answer for block / { block = $5; sub(/:$/, "", block); sub(/^# answer for block [^ ]+ /, ""); print run ":" block "|" $0 }' "$output")
-problems=$(awk -F, -v answers="$answers" '
+problems=$(awk -F, -v answers="$answers" "$csv_awk"'
   function named(k) { return k == "" ? "none" : mode[k] " " desc[k] " " scheme[k] ", " sprintf("%.2f", step[k]) " us, x/limit " (limit[k] == "" ? "-" : sprintf("%.2f", limit[k])) }
-  NR == 1 { for (i = 1; i <= NF; i++) col[$i] = i; if (!("answer" in col)) print "the CSV has no answer column"; next }
-  {
-    key = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3; blocks[key] = 1
-    mark = $col["answer"]
-    if (mark != "" && mark != "fastest" && mark != "closest" && mark != "fastest+closest") print key " " $7 " " $8 ": answer \"" mark "\""
+  row() {
+    key = col("run") ":" col("block"); blocks[key] = 1
+    mark = col("answer")
+    if (mark != "" && mark != "fastest" && mark != "closest" && mark != "fastest+closest") print key " " col("mode") " " col("description") ": answer \"" mark "\""
     if (mark ~ /fastest/) marked_fastest[key] = marked_fastest[key] " " NR
     if (mark ~ /closest/) marked_closest[key] = marked_closest[key] " " NR
-    if ($9 != "timed" || $8 == "contiguous" || $7 == "copy-only") next
-    mode[NR] = $7; desc[NR] = $8; scheme[NR] = $24; step[NR] = $10; limit[NR] = $18
-    if (!(key in fastest) || $10 + 0 < step[fastest[key]] + 0) fastest[key] = NR
-    if ($18 != "" && (!(key in closest) || $18 + 0 < limit[closest[key]] + 0)) closest[key] = NR
+    if (col("status") != "timed" || col("description") == "contiguous" || col("mode") == "copy-only") next
+    mode[NR] = col("mode"); desc[NR] = col("description"); scheme[NR] = col("scheme"); step[NR] = col("step_us"); limit[NR] = col("vs_limit")
+    if (!(key in fastest) || col("step_us") + 0 < step[fastest[key]] + 0) fastest[key] = NR
+    if (col("vs_limit") != "" && (!(key in closest) || col("vs_limit") + 0 < limit[closest[key]] + 0)) closest[key] = NR
   }
   END {
     n = split(answers, lines, "\n")
@@ -250,7 +244,7 @@ problems=$(awk -F, -v answers="$answers" '
       if (marked_fastest[key] != (key in fastest ? " " fastest[key] : "")) print key ": the answer column marks fastest on CSV lines" marked_fastest[key] ", the smallest step is on line " fastest[key]
       if (marked_closest[key] != (key in closest ? " " closest[key] : "")) print key ": the answer column marks closest on CSV lines" marked_closest[key] ", the smallest x/limit is on line " closest[key]
     }
-  }' "$csv")
+  }' "$csv") || fail "a check of the CSV could not run"
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # The bytes of halo each block's heading states (and the CSV's halo_bytes)
@@ -264,7 +258,7 @@ problems=$(awk -F, -v answers="$answers" '
 # that is not what is sent.
 headings=$(grep '^# block [0-9x]*, ghost [0-9]*[,:]' "$output")
 periodic=$(sed -n 's/^# halo_bench: grid [0-9x]*, periodic \([0-9,]*\),.*/\1/p' "$output")
-problems=$(awk -F, -v headings="$headings" -v grid="$grid" -v periodic="$periodic" '
+problems=$(awk -F, -v headings="$headings" -v grid="$grid" -v periodic="$periodic" "$csv_awk"'
   # Cells rank r sends (r < 0: as if every edge wrapped).
   function sent(r, scheme,   d, k, total, cells, off, far, last, ok, c, q) {
     q = r
@@ -286,7 +280,7 @@ problems=$(awk -F, -v headings="$headings" -v grid="$grid" -v periodic="$periodi
     return 8 * total
   }
   NR == 1 { next }
-  { csvbytes[($22 > 0 ? $22 "x" : "") $2 "x" $3 " " $24, $5] = 1 }
+  { csvbytes[col("block") " " col("scheme"), col("halo_bytes")] = 1 }
   END {
     n = split(grid, dims, "x"); split(periodic, wrap, ","); ranks = 1
     for (d = 1; d <= n; d++) ranks *= dims[d]
@@ -314,7 +308,7 @@ problems=$(awk -F, -v headings="$headings" -v grid="$grid" -v periodic="$periodi
         if (parts[1] == key && parts[2] != most) print key ": the CSV says " parts[2] " bytes of halo, the ranks send at most " most
       }
     }
-  }' "$csv")
+  }' "$csv") || fail "a check of the CSV could not run"
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # Each block's line of graph against Cartesian counts, per graph mode, the
@@ -330,9 +324,9 @@ graphs=$(awk 'BEGIN { run = 1 }
                   print run ":" block "|" substr(f[1], 1, length(f[1]) - 1) "|" f[3] "|" f[5] + f[10] + f[12]
                 }
               }' "$output")
-problems=$(awk -F, -v graphs="$graphs" '
-  NR > 1 && $9 == "timed" && $8 != "contiguous" && $19 != "" {
-    count[$1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "") "|" $7]++
+problems=$(awk -F, -v graphs="$graphs" "$csv_awk"'
+  NR > 1 && col("status") == "timed" && col("description") != "contiguous" && col("vs_cart") != "" {
+    count[col("run") ":" blockKey() "|" col("mode")]++
   }
   END {
     n = split(graphs, lines, "\n")
@@ -342,7 +336,7 @@ problems=$(awk -F, -v graphs="$graphs" '
       if (f[4] != f[3]) print f[1] " " f[2] ": graph against Cartesian counts " f[4] " of " f[3]
     }
     for (k in count) if (!(k in seen)) { split(k, f, "|"); print f[1] " " f[2] ": /cart in the CSV, no line of graph against Cartesian" }
-  }' "$csv")
+  }' "$csv") || fail "a check of the CSV could not run"
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # Both schemes: each cell of the table of direct against by phases is the
@@ -355,13 +349,13 @@ schemes=$(awk 'BEGIN { run = 1 }
                on && /^# direct against by phases, of [0-9]+ cases: / { print run ":" block "/direct|total|" $7; on = 0; next }
                on && head { n = split(substr($0, 2), names, " "); head = 0; next }
                on { for (k = 1; k <= n; k++) { cell = $(k + 2); gsub(/\*/, "", cell); print run ":" block "/direct|" $2 " " names[k] "|" cell } }' "$output")
-problems=$(awk -F, -v schemes="$schemes" '
+problems=$(awk -F, -v schemes="$schemes" "$csv_awk"'
   function r3(x) { return x == "" ? "-" : sprintf("%.3f", x) }
   NR == 1 { next }
   {
-    block = $1 ":" ($22 > 0 ? $22 "x" : "") $2 "x" $3; key = block ($24 == "direct" ? "/direct" : "") " " $7 " " $8
-    lo[key] = $11; hi[key] = $12
-    if ($24 == "direct") { vs[key] = $25; phases[key] = block " " $7 " " $8; if ($25 != "") count[block "/direct"]++ }
+    block = col("run") ":" col("block"); key = col("run") ":" blockKey() " " col("mode") " " col("description")
+    lo[key] = col("step_min_us"); hi[key] = col("step_max_us")
+    if (col("scheme") == "direct") { vs[key] = col("vs_phases"); phases[key] = block " " col("mode") " " col("description"); if (col("vs_phases") != "") count[block "/direct"]++ }
   }
   END {
     n = split(schemes, lines, "\n")
@@ -380,7 +374,7 @@ problems=$(awk -F, -v schemes="$schemes" '
       if (vs[key] < low * 0.999999 || vs[key] > high * 1.000001) print key ": /phases " vs[key] " is outside " low " to " high
     }
     for (b in count) if (!(b in seen)) print b ": vs_phases in the CSV, yet no table of direct against by phases"
-  }' "$csv")
+  }' "$csv") || fail "a check of the CSV could not run"
 [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 
 # Over several runs: each case's smallest and largest median step are the
@@ -391,11 +385,11 @@ if grep -q '^# over [0-9]* runs: ' "$output"; then
   agreed=$(awk '/^# over [0-9]+ runs: / { on = 1; next }
                 on && /^# block / { block = $3; sub(/[:,]$/, "", block); if ($0 ~ /, scheme direct:$/) block = block "/direct" }
                 on && /^#   agreed closest to the limit: / { sub(/^#   agreed closest to the limit: /, ""); print block "|" $0 }' "$output")
-  problems=$(awk -F, -v agreed="$agreed" '
-    NR > 1 && $9 == "timed" && $8 != "contiguous" && $18 != "" {
-      key = $1 SUBSEP ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")
-      if (!(key in best) || $18 < best[key]) { best[key] = $18; name[key] = $7 " " $8 }
-      if ($1 + 0 > runs) runs = $1 + 0
+  problems=$(awk -F, -v agreed="$agreed" "$csv_awk"'
+    NR > 1 && col("status") == "timed" && col("description") != "contiguous" && col("vs_limit") != "" {
+      key = col("run") SUBSEP blockKey()
+      if (!(key in best) || col("vs_limit") < best[key]) { best[key] = col("vs_limit"); name[key] = col("mode") " " col("description") }
+      if (col("run") + 0 > runs) runs = col("run") + 0
     }
     END {
       n = split(agreed, lines, "\n")
@@ -414,18 +408,18 @@ if grep -q '^# over [0-9]* runs: ' "$output"; then
         if (f[2] != want) print block ": agreed closest \"" f[2] "\", the CSV'"'"'s \"" want "\""
       }
       if (n == 0) print "the runs name no case closest to the limit"
-    }' "$csv")
+    }' "$csv") || fail "a check of the CSV could not run"
   [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
   moved=$(awk '/^# over [0-9]+ runs: / { on = 1; next }
                on && /^# block / { block = $3; sub(/[:,]$/, "", block); if ($0 ~ /, scheme direct:$/) block = block "/direct" }
                on && /^# +[a-z-]+ +[a-z-]+ [0-9.]+ to [0-9.]+ \(/ { print block, $2, $3, $4, $6, $7 }' "$output")
   [ -n "$moved" ] || fail "the output says it is over several runs but lists no case"
-  problems=$(awk -F, -v moved="$moved" '
+  problems=$(awk -F, -v moved="$moved" "$csv_awk"'
     NR == 1 { next }
-    $9 == "timed" {
-      key = ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "") " " $7 " " $8
-      if (!(key in low) || $10 < low[key]) low[key] = $10
-      if (!(key in high) || $10 > high[key]) high[key] = $10
+    col("status") == "timed" {
+      key = blockKey() " " col("mode") " " col("description")
+      if (!(key in low) || col("step_us") < low[key]) low[key] = col("step_us")
+      if (!(key in high) || col("step_us") > high[key]) high[key] = col("step_us")
     }
     END {
       n = split(moved, lines, "\n")
@@ -436,13 +430,13 @@ if grep -q '^# over [0-9]* runs: ' "$output"; then
         if (!(key in low)) print "the runs list " key ", which the CSV has not timed"
         else if (got != want) print key ": the runs say " got ", the CSV " want
       }
-    }' "$csv")
+    }' "$csv") || fail "a check of the CSV could not run"
   [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 fi
 
 for case in "${not_timed[@]}"; do
   mode=${case% *} description=${case#* }
-  awk -F, -v m="$mode" -v d="$description" '$7 == m && $8 == d && $9 == "timed" { found = 1 } END { exit !found }' "$csv" &&
+  awk -F, -v m="$mode" -v d="$description" "$csv_awk"'col("mode") == m && col("description") == d && col("status") == "timed" { found = 1 } END { exit !found }' "$csv" &&
     fail "$case was timed"
   grep -Eq "^# not timed: $mode with ([a-z-]+, )*$description(,|:)" "$output" ||
     fail "no line says $case was not timed"
@@ -451,7 +445,7 @@ done
 if [ -n "$limit_moved" ]; then
   limit_scheme=""
   [[ "$limit_moved" != */* ]] || { limit_scheme=${limit_moved#*/} limit_moved=${limit_moved%/*}; }
-  while IFS=, read -r _ _ _ _ _ _ mode description status _ _ _ _ _ _ _ _ vs_limit _ _ _ _ _ scheme _; do
+  while IFS=, read -r mode description status vs_limit scheme; do
     [ "$status" = timed ] && [ -n "$vs_limit" ] || continue
     if [ "$mode" = "$limit_moved" ] && { [ -z "$limit_scheme" ] || [ "$scheme" = "$limit_scheme" ]; }; then
       awk -v r="$vs_limit" 'BEGIN { exit !(r < 0.01) }' ||
@@ -460,27 +454,27 @@ if [ -n "$limit_moved" ]; then
       awk -v r="$vs_limit" 'BEGIN { exit !(r >= 0.01) }' ||
         fail "$mode $description${scheme:+ ($scheme)}: x/limit $vs_limit moved, though only $limit_moved${limit_scheme:+ $limit_scheme}'s lower bound was slowed"
     fi
-  done < <(tail -n +2 "$csv")
-  awk -F, -v m="$limit_moved" -v s="$limit_scheme" '$7 == m && (s == "" || $24 == s) && $9 == "timed" && $18 != "" { found = 1 } END { exit !found }' "$csv" ||
+  done < <(columns mode description status vs_limit scheme)
+  awk -F, -v m="$limit_moved" -v s="$limit_scheme" "$csv_awk"'col("mode") == m && (s == "" || col("scheme") == s) && col("status") == "timed" && col("vs_limit") != "" { found = 1 } END { exit !found }' "$csv" ||
     fail "no case of $limit_moved has an x/limit ratio"
 fi
 
 if [ -n "$phases_moved" ]; then
-  problems=$(awk -F, -v m="$phases_moved" '
-    NR > 1 && $24 == "direct" && $25 != "" {
-      if ($7 == m) { found = 1; if ($25 < 100) print $7 " " $8 ": /phases " $25 ", yet its direct messages were slowed" }
-      else if ($25 >= 100) print $7 " " $8 ": /phases " $25 ", though only " m "'"'"'s direct messages were slowed"
+  problems=$(awk -F, -v m="$phases_moved" "$csv_awk"'
+    NR > 1 && col("scheme") == "direct" && col("vs_phases") != "" {
+      if (col("mode") == m) { found = 1; if (col("vs_phases") < 100) print col("mode") " " col("description") ": /phases " col("vs_phases") ", yet its direct messages were slowed" }
+      else if (col("vs_phases") >= 100) print col("mode") " " col("description") ": /phases " col("vs_phases") ", though only " m "'"'"'s direct messages were slowed"
     }
-    END { if (!found) print "no direct case of " m " has a /phases ratio" }' "$csv")
+    END { if (!found) print "no direct case of " m " has a /phases ratio" }' "$csv") || fail "a check of the CSV could not run"
   [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
 fi
 
 if [ -n "$below" ]; then
-  while IFS=, read -r _ _ _ _ _ _ mode description status _ _ step_max _; do
+  while IFS=, read -r mode description status step_max; do
     [ "$status" = timed ] || continue
     awk -v a="$step_max" -v b="$below" 'BEGIN { exit !(a < b) }' ||
       fail "$mode $description: largest step $step_max us, not below $below us"
-  done < <(tail -n +2 "$csv")
+  done < <(columns mode description status step_max_us)
 fi
 
 if [ -n "$pattern" ]; then
@@ -489,9 +483,7 @@ if [ -n "$pattern" ]; then
     [ "$amount" -gt 0 ] && [ "$amount" -lt "$least" ] && least=$amount
   done
   delayed_modes=() delayed_types=()
-  while IFS=, read -r -a f; do
-    mode=${f[6]} description=${f[7]} status=${f[8]}
-    step_min=${f[10]:-} step_max=${f[11]:-} columns_us=${f[12]:-} rows_us=${f[13]:-} planes_us=${f[22]:-}
+  while IFS=, read -r mode description status step_min step_max columns_us rows_us planes_us; do
     [ "$status" = timed ] || continue
     # shellcheck disable=SC2254
     case "$mode $description" in
@@ -515,16 +507,16 @@ if [ -n "$pattern" ]; then
         awk -v a="$step_max" -v b="$least" 'BEGIN { exit !(a < b) }' ||
           fail "$mode $description, not delayed: largest step $step_max us, above $least us" ;;
     esac
-  done < <(tail -n +2 "$csv")
+  done < <(columns mode description status step_min_us step_max_us columns_us rows_us planes_us)
   [ "${#delayed_modes[@]}" -gt 0 ] || fail "no timed case matches $pattern"
   # A delayed case is never fastest, nor tied, in a group that has cases
   # that are not delayed.
   declare -A delayed=() undelayed_in=()
   for ((k = 0; k < ${#delayed_modes[@]}; k++)); do delayed["${delayed_modes[$k]} ${delayed_types[$k]}"]=1; done
-  while IFS=, read -r _ _ _ _ _ _ mode description status _; do
+  while IFS=, read -r mode description status; do
     [ "$status" = timed ] && [ -z "${delayed["$mode $description"]:-}" ] &&
       undelayed_in["mode $mode"]=1 undelayed_in["description $description"]=1
-  done < <(tail -n +2 "$csv")
+  done < <(columns mode description status)
   for by in mode description; do
     line=$([ "$by" = mode ] && echo "fastest description per mode:" || echo "fastest mode per description:")
     while IFS= read -r group; do
@@ -542,7 +534,7 @@ if [ -n "$pattern" ]; then
   for ((k = 0; k < ${#delayed_modes[@]}; k++)); do
     case "${delayed_types[$k]}" in pack | manual | contiguous) continue ;; esac
     for reference in pack manual; do
-      grep -q ",${delayed_modes[$k]},$reference,timed," "$csv" || continue
+      columns mode description status | grep -qx "${delayed_modes[$k]},$reference,timed" || continue
       [ -z "${delayed["${delayed_modes[$k]} $reference"]:-}" ] || continue
       grep -q "^#   ${delayed_modes[$k]} ${delayed_types[$k]} is slower than $reference: " "$output" ||
         fail "the guidelines do not list ${delayed_modes[$k]} ${delayed_types[$k]} as slower than $reference"

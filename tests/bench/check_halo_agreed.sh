@@ -15,6 +15,7 @@
 set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
+source "$(dirname "$0")/csv_preamble.sh"
 [ -f "$output" ] || { echo "FAIL: no output at $output"; exit 1; }
 [ -f "$csv" ] || { echo "FAIL: no CSV at $csv"; exit 1; }
 grep -q '^# over [0-9]* runs: ' "$output" || { echo "FAIL: $output has no agreement over runs"; exit 1; }
@@ -34,13 +35,12 @@ tallies=$(awk '
   over && /^# block / { block = $3; sub(/[:,]$/, "", block) }
   over && /^#   agreed direct against by phases, / { print "agreed|" block "|" counts($0) }' "$output")
 
-problems=$(awk -F, -v tallies="$tallies" '
-  NR == 1 || /^#/ { next }
-  $9 == "timed" {
-    block = ($22 > 0 ? $22 "x" : "") $2 "x" $3; c = $7 " " $8
-    if ($1 + 0 > runs) runs = $1 + 0
-    lo[$1, block, $24, c] = $11; hi[$1, block, $24, c] = $12
-    if ($24 == "direct") { cases[block, c] = 1; if ($25 != "") ratio[$1, block, c] = 1 }
+problems=$(awk -F, -v tallies="$tallies" "$csv_awk"'
+  col("status") == "timed" {
+    block = col("block"); c = col("mode") " " col("description"); run = col("run"); scheme = col("scheme")
+    if (run + 0 > runs) runs = run + 0
+    lo[run, block, scheme, c] = col("step_min_us"); hi[run, block, scheme, c] = col("step_max_us")
+    if (scheme == "direct") { cases[block, c] = 1; if (col("vs_phases") != "") ratio[run, block, c] = 1 }
   }
   END {
     n = split(tallies, lines, "\n")
@@ -75,7 +75,7 @@ problems=$(awk -F, -v tallies="$tallies" '
       }
     }
     for (key in cases) { split(key, k, SUBSEP); if (!(k[1] in seen)) { seen[k[1]] = 1; print k[1] ": no agreement of direct against by phases" } }
-  }' "$csv")
+  }' "$csv") || problems="the check of the CSV could not run"
 if [ -n "$problems" ]; then
   while IFS= read -r line; do echo "FAIL: $line"; done <<<"$problems"
   exit 1

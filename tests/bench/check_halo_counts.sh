@@ -12,21 +12,28 @@
 set -u
 source "$(dirname "$0")/../tools/per_rank.sh"
 counts=$1 csv=$2 output=$(per_rank_file "$3" "$4" 0 stdout)
+source "$(dirname "$0")/csv_preamble.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 for f in "$counts" "$csv" "$output"; do [ -f "$f" ] || { echo "FAIL: no file $f"; exit 1; }; done
 
 # Each block's heading: "# block RxC, ghost G: ... N timed steps per repetition after W untimed".
 while read -r block steps; do
-  in_csv=$(awk -F, -v b="$block" '$1 == 1 && $2 "x" $3 == b && $9 == "timed" { print $20; exit }' "$csv")
+  in_csv=$(awk -F, -v b="$block" "$csv_awk"'
+    col("run") == 1 && col("block") == b && col("status") == "timed" { print col("iterations"); exit }' "$csv")
   [ "$in_csv" = "$steps" ] || fail "block $block: the heading says $steps timed steps per repetition, the CSV $in_csv"
 done < <(sed -n 's/^# block \([0-9x]*\), ghost [0-9]*: .* \([0-9]*\) timed steps per repetition after [0-9]* untimed$/\1 \2/p' "$output" | sort -u)
 
-want=$(awk -F, '$1 + 0 > 0 && $9 == "timed" { n += $20 * $21 } END { print n + 0 }' "$csv")
+want=$(awk -F, "$csv_awk"'
+  col("run") + 0 > 0 && col("status") == "timed" { n += col("iterations") * col("repetitions") }
+  END { print n + 0 }' "$csv")
 got=$(grep -c '^barrier$' "$counts")
 [ "$got" -eq "$want" ] || fail "$got barriers, where the CSV's timed cases, repetitions and steps make $want"
 [ "$want" -gt 0 ] || fail "no timed step in the CSV"
-slow=$(awk -F, '$1 + 0 > 0 && $9 == "timed" && $10 + 0 > 100000 { print $7, $8, $10 }' "$csv" | head -n 3)
+slow=$(awk -F, "$csv_awk"'
+  col("run") + 0 > 0 && col("status") == "timed" && col("step_us") + 0 > 100000 {
+    print col("mode"), col("description"), col("step_us")
+  }' "$csv" | head -n 3)
 [ -z "$slow" ] || fail "steps hold the time added at the barrier: $slow"
 [ "$failures" -eq 0 ] || exit 1
 echo "$got timed steps, each after one barrier, as the output and the CSV say; the clock starts after it"

@@ -11,11 +11,13 @@
 set -u
 csv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") out=$2
 here=$(cd "$(dirname "$0")/../../bench/halo" && pwd)
+source "$(dirname "$0")/csv_preamble.sh"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 mkdir -p "$out"
-blocks=$(awk -F, '$1 == 1 && !seen[($22 > 0 ? $22 "x" : "") $2 "x" $3 $24]++' "$csv" | wc -l)
-modes=$(awk -F, '$1 == 1 && $9 == "timed" && $18 != "" && !seen[$7]++' "$csv" | wc -l)
+blocks=$(awk -F, "$csv_awk"'col("run") == 1 && !seen[blockKey()]++' "$csv" | wc -l)
+modes=$(awk -F, "$csv_awk"'
+  col("run") == 1 && col("status") == "timed" && col("vs_limit") != "" && !seen[col("mode")]++' "$csv" | wc -l)
 for plot in plot:$blocks limit:$modes; do
   name=${plot%:*} panels=${plot#*:}
   png=$out/$name.png
@@ -34,17 +36,22 @@ for plot in plot:$blocks limit:$modes; do
 done
 # Each panel's cells against the CSV: the block's fastest correct case over
 # both schemes (not a lower bound, nor the copies without MPI) is 1.
-for panel in $(awk -F, '$1 == 1 && !seen[b = ($22 > 0 ? $22 "x" : "") $2 "x" $3 ($24 == "direct" ? "/direct" : "")]++ { print b }' "$csv"); do
-  cells() { awk -F, -v block="$panel" -v what="$1" -f "$here/plot_cells.awk" "$csv"; }
-  problems=$(awk -F, -v panel="$panel" -v cells="$(cells cells)" -v xtics="$(cells xtics)" -v ytics="$(cells ytics)" '
+for panel in $(awk -F, "$csv_awk"'col("run") == 1 && !seen[blockKey()]++ { print blockKey() }' "$csv"); do
+  cells() {
+    awk -F, -v block="$panel" -v what="$1" -f "$here/../common/csv.awk" -f "$here/plot_cells.awk" "$csv"
+  }
+  problems=$(awk -F, -v panel="$panel" -v cells="$(cells cells | tail -n +2)" -v xtics="$(cells xtics)" \
+                 -v ytics="$(cells ytics)" "$csv_awk"'
     function names(tics, into,   n, k, parts, f) {
       gsub(/^\(|\)$/, "", tics); n = split(tics, parts, ", ")
       for (k = 1; k <= n; k++) { split(parts[k], f, " "); gsub(/"/, "", f[1]); into[f[2]] = f[1] }
     }
     BEGIN { base = panel; sub(/\/direct$/, "", base); scheme = panel ~ /\/direct$/ ? "direct" : "phases" }
-    $1 == 1 && ($22 > 0 ? $22 "x" : "") $2 "x" $3 == base {
-      if ($9 == "timed" && $8 != "contiguous" && $7 != "copy-only" && (least == "" || $10 + 0 < least)) least = $10 + 0
-      if ($24 == scheme) step[$7 " " $8] = $9 == "timed" ? $10 : ""
+    col("run") == 1 && col("block") == base {
+      timed = col("status") == "timed"
+      if (timed && col("description") != "contiguous" && col("mode") != "copy-only" &&
+          (least == "" || col("step_us") + 0 < least)) least = col("step_us") + 0
+      if (col("scheme") == scheme) step[col("mode") " " col("description")] = timed ? col("step_us") : ""
     }
     END {
       names(xtics, xname); names(ytics, yname)

@@ -19,8 +19,10 @@ for shape in "$@"; do
   read -r -a fields <<<"$row"
   for k in "${!ratios[@]}"; do
     shown=${fields[$((k + 1))]}
-    want=$(awk -F, -v s="$shape" -v q="${ratios[k]}" '
-      $2 "x" $3 == s && $5 == q { if (n++ == 0 || $6 < lo) lo = $6; if (n == 1 || $6 > hi) hi = $6 }
+    want=$(awk -F, -v s="$shape" -v q="${ratios[k]}" "$csv_awk"'
+      col("block") == s && col("quantity") == q {
+        m = col("median"); if (n++ == 0 || m < lo) lo = m; if (n == 1 || m > hi) hi = m
+      }
       END { if (n) printf "%s %s %s\n", lo, hi, (hi > lo * 1.10 ? "*" : "") }' "$csv")
     read -r lo hi mark <<<"$want"
     [ -n "${lo:-}" ] || { fail "$shape: no CSV rows for ${ratios[k]}"; continue; }

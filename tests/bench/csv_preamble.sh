@@ -6,6 +6,16 @@
 # names them, then prints the path of a copy without them, the header line
 # first. Fails the check, with the line that is wrong, if the preamble is
 # not all there.
+# Every check reads a CSV's columns by the names in its header: csv_awk is
+# the shared helper (col, row, blockKey; bench/common/csv.awk) to put
+# before an inline awk program, columns prints the named fields.
+csv_awk=$(cat "$(dirname "${BASH_SOURCE[0]}")/../../bench/common/csv.awk")
+# columns NAME...: each row of the CSV at $csv, its fields under NAMEs,
+# comma-separated.
+columns() {
+  awk -F, -v names="$*" "$csv_awk"'BEGIN { n = split(names, name, " ") }
+    row() { line = col(name[1]); for (k = 2; k <= n; k++) line = line "," col(name[k]); print line }' "$csv"
+}
 csv_body() {
   local csv=$1 program=$2 np=$3 output=$4 body line
   body=$(mktemp)
