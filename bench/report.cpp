@@ -168,7 +168,8 @@ void printViolations(std::ostream& out, const std::vector<ShapeResult>& run) {
 }
 
 void printCsvHeader(std::ostream& csv) {
-    csv << "run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core,block\n";
+    csv << "run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core,"
+           "block\n";
 }
 
 void printCsvRows(std::ostream& csv, int run, int repetitions, bool sharedCore,
