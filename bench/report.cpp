@@ -168,6 +168,19 @@ void printViolations(std::ostream& out, const std::vector<ShapeResult>& run) {
 }
 
 void printCsvHeader(std::ostream& csv) {
+    // What each quantity is, so that a reader takes it from the file, not
+    // from a list of its own.
+    for (std::size_t m = 0; m < kMethodCount; ++m) {
+        const Method& method = kMethods[m];
+        const bool reference = std::find(kGuidelineReferences.begin(), kGuidelineReferences.end(),
+                                         method.name) != kGuidelineReferences.end();
+        csv << "# method: " << method.name << (method.candidate ? ", candidate" : "")
+            << (method.datatype ? ", datatype" : "") << (reference ? ", reference" : "") << "\n";
+    }
+    for (std::size_t k = 0; k < kRatioCount; ++k) {
+        csv << "# ratio: " << kRatios[k].label << " = " << kRatios[k].numerator << " / "
+            << kRatios[k].denominator << "\n";
+    }
     csv << "run,rows,cols,bytes,quantity,median,min,max,noisy,iterations,repetitions,shared_core,"
            "block\n";
 }

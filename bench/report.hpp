@@ -33,6 +33,10 @@ void printRow(std::ostream& out, const ShapeResult& r);
 // datatype guidelines, or that none did.
 void printViolations(std::ostream& out, const std::vector<ShapeResult>& run);
 
+// Before the header line, one line per method, "# method: NAME" followed by
+// ", candidate" (among which the fastest is named), ", datatype" (held to
+// the datatype guidelines) and ", reference" (a guideline's reference) as
+// they apply, and one per ratio, "# ratio: LABEL = NUMERATOR / DENOMINATOR".
 void printCsvHeader(std::ostream& csv);
 void printCsvRows(std::ostream& csv, int run, int repetitions, bool sharedCore,
                   const ShapeResult& r);

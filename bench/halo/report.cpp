@@ -787,6 +787,21 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
 }
 
 void printCsvHeader(std::ostream& csv) {
+    for (std::size_t i = 0; i < halo::kModeCount; ++i) {
+        const halo::Mode& m = halo::kModes[i];
+        const char* twin = cartesianForm(m);
+        csv << "# mode: " << m.name << ", topology " << halo::topologyName(m.topology)
+            << (m.oneSided ? ", one-sided" : "") << (twin != nullptr ? ", twin " : "")
+            << (twin != nullptr ? twin : "") << "\n";
+    }
+    for (std::size_t i = 0; i < halo::kColumnCount; ++i) {
+        const halo::Column& c = halo::kColumns[i];
+        csv << "# description: " << c.name << ", "
+            << (c.staging == halo::Staging::kPack   ? "packed"
+                : c.staging == halo::Staging::kCopy ? "copied"
+                                                    : "datatype")
+            << "\n";
+    }
     csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
            "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,"
            "iterations,"

@@ -56,6 +56,10 @@ const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const Blo
 // faster, slower or neither.
 void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResult& phases);
 
+// Before the header line, one line per mode, "# mode: NAME, topology
+// cart|graph[, one-sided][, twin CART]" (twin: the same form on the
+// Cartesian communicator, the reference of /cart), and one per description,
+// "# description: NAME, datatype|packed|copied".
 void printCsvHeader(std::ostream& csv);
 // The rows of one block in every scheme it was timed in (results: one
 // run's, one per scheme): a direct case's vs_phases against the same case

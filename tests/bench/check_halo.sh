@@ -51,6 +51,10 @@ source "$(dirname "$0")/csv_preamble.sh"
 ranks=$(grep -c '^# rank [0-9]*: host ' "$output")
 grid=$(sed -n 's/^# halo_bench: grid \([0-9x]*\),.*/\1/p' "$output")
 grep -qx "# grid: $grid" "$csv" || fail "the CSV names another grid than the header's $grid"
+# Each graph mode's twin, the same form on the Cartesian communicator, as
+# the CSV's "# mode:" lines name it: "graph neighbor" a line.
+twins=$(sed -n 's/^# mode: \([^,]*\),.*, twin \([^,]*\).*/\1 \2/p' "$csv")
+[ -n "$twins" ] || fail "the CSV names no graph mode's Cartesian twin"
 csv=$(csv_body "$csv" halo_bench "$ranks" "$output" 2>&1) || { echo "$csv"; exit 1; }
 trap 'rm -f "$csv"' EXIT
 # One run: no run headings, no summary over runs.
@@ -73,10 +77,12 @@ table=$(awk 'BEGIN { run = 1 }
 [ -n "$table" ] || fail "no table row in $output"
 
 # Against the CSV: figures as printed, ratio bounds, cases not timed.
-problems=$(awk -F, -v table="$table" "$csv_awk"'
+problems=$(awk -F, -v table="$table" -v twins="$twins" "$csv_awk"'
   function r2(x) { return sprintf("%.2f", x) }
   function r3(x) { return x == "" ? "-" : sprintf("%.3f", x) }
   BEGIN {
+    m = split(twins, pairs, "\n")
+    for (i = 1; i <= m; i++) { split(pairs[i], f, " "); twin[f[1]] = f[2] }
     n = split(table, lines, "\n")
     for (i = 1; i <= n; i++) { split(lines[i], f, " "); printed[f[1] " " f[2] " " f[3]] = lines[i] }
   }
@@ -102,8 +108,7 @@ problems=$(awk -F, -v table="$table" "$csv_awk"'
       block = blockOf[i]; key = block " " colOf(line, "mode") " " colOf(line, "description")
       refs[1] = block " " colOf(line, "mode") " manual"; refs[2] = block " " colOf(line, "mode") " pack"; refs[3] = block " sendrecv " colOf(line, "description")
       refs[4] = block " " colOf(line, "mode") " contiguous"
-      cart = colOf(line, "mode") ~ /^i?graph(-v)?(-init)?$/ ? colOf(line, "mode") : ""
-      sub(/graph/, "neighbor", cart)
+      cart = twin[colOf(line, "mode")]
       refs[5] = block " " cart " " colOf(line, "description")
       split("vs_manual vs_pack vs_sendrecv vs_limit vs_cart", against, " ")
       for (k = 1; k <= 5; k++) {

@@ -1,7 +1,8 @@
 # Sourced by the checks of both benchmarks' CSVs: csv_body CSV PROGRAM NP
 # OUTPUT checks the lines that open every benchmark CSV (what program,
 # library and version, how many ranks and where each ran, the grid, the
-# date, a warning if the ranks were crowded onto too few CPUs), each rank's
+# date, a warning if the ranks were crowded onto too few CPUs, then what
+# each mode and description, or method and ratio, is), each rank's
 # host and CPUs and the library as the run's output
 # names them, then prints the path of a copy without them, the header line
 # first. Fails the check, with the line that is wrong, if the preamble is
@@ -20,6 +21,10 @@ csv_body() {
   local csv=$1 program=$2 np=$3 output=$4 body line
   body=$(mktemp)
   awk -v program="$program" -v np="$np" '
+    # What each quantity is (the modes, descriptions, methods and ratios),
+    # just before the header: read by the checks, counted apart.
+    /^# (mode|description|method|ratio): [a-z]/ { catalogue++; next }
+    catalogue && /^#/ { printf "FAIL: \"%s\" after the lines of what each quantity is\n", $0 > "/dev/stderr"; bad = 1 }
     /^#/ { preamble[++n] = $0; next }
     { print > body }
     END {
@@ -39,6 +44,7 @@ csv_body() {
       # A run of ranks crowded onto too few CPUs says so last.
       if (n == 7 + np && preamble[n] ~ /^# warning: ranks .* can only run on /) n--
       if (n != 6 + np) { printf "FAIL: %d preamble lines, not %d\n", n, 6 + np > "/dev/stderr"; bad = 1 }
+      if (!catalogue) { print "FAIL: no line says what the CSV'"'"'s modes or methods are" > "/dev/stderr"; bad = 1 }
       exit bad
     }' body="$body" "$csv" || return 1
   while IFS= read -r line; do

@@ -1,25 +1,11 @@
-# Sourced by the checks of column_bench's output: the quantities it reports,
-# in the order of the table's columns, and where a run's CSV and table are.
+# Sourced by the checks of column_bench's output: where a run's CSV and
+# table are, and the quantities it reports, in the order of the table's
+# columns, as the CSV's "# method:" and "# ratio:" lines say (bench_output).
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/per_rank.sh"
-methods=(vector-per-call vector hvector subarray indexed-block pack manual contiguous)
-ratios=(vector/manual vector/pack vector/contiguous per-call/vector hvector/vector
-        subarray/vector indexed/vector)
-# The ways to move a column, among which the verdict names the fastest: all
-# but the contiguous lower bound, which moves no column.
-candidates=(vector-per-call vector hvector subarray indexed-block pack manual)
-# The methods moved by a derived datatype, held to the datatype guidelines
-# against these references.
-datatypes=(vector-per-call vector hvector subarray indexed-block)
-references=(pack manual)
 
 # ratio_methods RATIO: its numerator and denominator, by method name.
 ratio_methods() {
-  local num=${1%/*} den=${1#*/}
-  case "$num" in
-    per-call) num=vector-per-call ;;
-    indexed) num=indexed-block ;;
-  esac
-  echo "$num $den"
+  sed -n "s|^# ratio: $1 = \([^ ]*\) / \([^ ]*\)\$|\1 \2|p" "$csv_file"
 }
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -35,4 +21,20 @@ bench_output() {
   grep -qx "# grid: 2" "$csv" || { echo "FAIL: the CSV does not name its 2 ranks' grid"; exit 1; }
   csv=$(csv_body "$csv" column_bench 2 "$table" 2>&1) || { echo "$csv"; exit 1; }
   trap 'rm -f "$csv"' EXIT
+  # methods and ratios: every one; candidates: the ways to move a column,
+  # among which the verdict names the fastest (not the contiguous lower
+  # bound, which moves none); datatypes: those held to the datatype
+  # guidelines against the references.
+  methods=() ratios=() candidates=() datatypes=() references=()
+  local name flags
+  while IFS=, read -r name flags; do
+    methods+=("$name")
+    [[ "$flags" != *" candidate"* ]] || candidates+=("$name")
+    [[ "$flags" != *" datatype"* ]] || datatypes+=("$name")
+    [[ "$flags" != *" reference"* ]] || references+=("$name")
+  done < <(sed -n 's/^# method: \([^,]*\)/\1,/p' "$csv_file")
+  mapfile -t ratios < <(sed -n 's/^# ratio: \([^ ]*\) = .*/\1/p' "$csv_file")
+  [ "${#methods[@]}" -gt 0 ] && [ "${#ratios[@]}" -gt 0 ] &&
+    [ "${#candidates[@]}" -gt 0 ] && [ "${#datatypes[@]}" -gt 0 ] && [ "${#references[@]}" -gt 0 ] ||
+    { echo "FAIL: the CSV does not say which methods and ratios it has"; exit 1; }
 }
