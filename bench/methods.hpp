@@ -6,7 +6,7 @@
 // plot take it from there. Named elsewhere by hand: the ratios and the
 // candidates for fastest (sweep.cpp), the checks' lists
 // (tests/bench/output.sh), the tag order of the tests (BENCH_METHODS in
-// tests/CMakeLists.txt) and docs/benchmarks.md.
+// tests/cmake/BenchTests.cmake) and docs/benchmarks.md.
 #pragma once
 
 #include <mpi.h>

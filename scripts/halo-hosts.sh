@@ -36,7 +36,7 @@ for preset in "${presets[@]}"; do
     tests/hosts/halo_hosts.sh --flavor "$preset" --launcher "mpiexec.$preset" \
       --app "$build/app/a6_halo_exchange" --faults "$PWD/tests/halo/known_faults.txt" \
       --grid "$grid" --periodic "$periodic" --outdir "$outdir" \
-      --marks "$build/tests/libfinalize_marks.so" \
+      --marks "$build/tests/shims/libfinalize_marks.so" \
       --unblock "$build/workarounds/libucx_close_unblock.so" --launch "$launch" -- "$@" |
       grep -v '^known library fault' || status=$?
     took="in $((($(date +%s%N) - started) / 1000000)) ms"

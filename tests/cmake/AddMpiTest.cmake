@@ -6,7 +6,8 @@
 #              [SRUN [SRUN_MPI plugin] | SBATCH script]
 #              [EXPECT_REJECTED regex ... [REJECT_WITHIN seconds]
 #               | EXPECT_SKIPPED regex [SKIP_TRIES k]]
-#              [TIMEOUT seconds] [LABELS label ...])
+#              [TIMEOUT seconds] [LABELS label ...]
+#              [BEFORE command ...] [CHECK suffix command ... [CHECK suffix command ...]])
 #
 # Runs TARGET as an n-process job with the command line FindMPI documents,
 #   ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} n <unplaced> ${MPIEXEC_PREFLAGS}
@@ -42,6 +43,12 @@
 # EXPECT_SKIPPED passes only if the judge reports the job skipped for a
 # reason matching the regex (a library's known hang shown on purpose), in
 # one of SKIP_TRIES runs (default 1) while the others pass.
+# CHECK adds a test NAME.suffix that runs the command (a checker of what the
+# job left in its rank output, its CSV or its report) once the job has run,
+# as a fixture: it needs NAME, and the two carry the same LABELS (without
+# mpi). Each CHECK names one checker; its arguments end at the next keyword.
+# BEFORE adds a test NAME.before that runs the command ahead of the job (to
+# leave a previous report or CSV for the job to keep), which the job needs.
 
 # Which launcher FindMPI chose (A6_LAUNCHER_FLAVOR, cmake/MpiFlavor.cmake,
 # and its kind, A6_LAUNCHER_KIND, below) decides how per-rank output and
@@ -127,9 +134,41 @@ else()
 endif()
 set(A6_SLURM_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../slurm)
 
+set(A6_MPI_TEST_OPTIONS MEMCHECK SRUN FINALIZE_HANG_RULE ON_OWN_CPUS)
+set(A6_MPI_TEST_ONE_VALUE NAME TARGET NP STATUS TIMEOUT REJECT_WITHIN SRUN_MPI SBATCH EXPECT_SKIPPED
+    SKIP_TRIES)
+set(A6_MPI_TEST_MULTI_VALUE ARGS STDOUT STDOUT_HAS STDERR_HAS PREFLAGS RANK_ENV WRAPPER LABELS
+    EXPECT_REJECTED PRELOAD BEFORE CHECK)
+
+# The CHECK groups of add_mpi_test's arguments, each "suffix command ...",
+# as variables <out>_1, <out>_2, ... and their count in <out>_count.
+# cmake_parse_arguments would run repeated groups together.
+function(a6_split_checks out)
+  set(keywords ${A6_MPI_TEST_OPTIONS} ${A6_MPI_TEST_ONE_VALUE} ${A6_MPI_TEST_MULTI_VALUE})
+  set(count 0)
+  set(inside OFF)
+  foreach(item IN LISTS ARGN)
+    if(item STREQUAL "CHECK")
+      math(EXPR count "${count} + 1")
+      set(group_${count})
+      set(inside ON)
+    elseif(item IN_LIST keywords)
+      set(inside OFF)
+    elseif(inside)
+      list(APPEND group_${count} "${item}")
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    foreach(i RANGE 1 ${count})
+      set(${out}_${i} ${group_${i}} PARENT_SCOPE)
+    endforeach()
+  endif()
+  set(${out}_count ${count} PARENT_SCOPE)
+endfunction()
+
 function(add_mpi_test)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "MEMCHECK;SRUN;FINALIZE_HANG_RULE;ON_OWN_CPUS" "NAME;TARGET;NP;STATUS;TIMEOUT;REJECT_WITHIN;SRUN_MPI;SBATCH;EXPECT_SKIPPED;SKIP_TRIES"
-                        "ARGS;STDOUT;STDOUT_HAS;STDERR_HAS;PREFLAGS;RANK_ENV;WRAPPER;LABELS;EXPECT_REJECTED;PRELOAD")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "${A6_MPI_TEST_OPTIONS}" "${A6_MPI_TEST_ONE_VALUE}"
+                        "${A6_MPI_TEST_MULTI_VALUE}")
   if(NOT arg_STATUS)
     set(arg_STATUS zero)
   endif()
@@ -137,7 +176,8 @@ function(add_mpi_test)
     set(arg_TIMEOUT 60)
   endif()
 
-  set(outdir ${CMAKE_CURRENT_BINARY_DIR}/rank-output/${arg_NAME})
+  a6_split_checks(checks ${ARGN})
+  set(outdir ${A6_RANK_OUTPUT}/${arg_NAME})
   set(marks)
   set(preloads ${arg_PRELOAD})
   if(arg_FINALIZE_HANG_RULE OR arg_ON_OWN_CPUS)
@@ -238,4 +278,26 @@ function(add_mpi_test)
     # One cluster at a time: they would share ports and job ids.
     set_tests_properties(${arg_NAME} PROPERTIES RESOURCE_LOCK slurm)
   endif()
+
+  if(arg_BEFORE)
+    add_test(NAME ${arg_NAME}.before COMMAND ${arg_BEFORE})
+    set_tests_properties(${arg_NAME}.before PROPERTIES FIXTURES_SETUP ${arg_NAME}.before
+                         LABELS "${arg_LABELS}")
+    set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_REQUIRED ${arg_NAME}.before)
+  endif()
+  if(checks_count GREATER 0)
+    set_tests_properties(${arg_NAME} PROPERTIES FIXTURES_SETUP ${arg_NAME})
+    foreach(i RANGE 1 ${checks_count})
+      list(POP_FRONT checks_${i} suffix)
+      a6_add_check(${arg_NAME} ${suffix} "${arg_LABELS}" ${checks_${i}})
+    endforeach()
+  endif()
+endfunction()
+
+# A checker of what the test <job> left, run as <job>.<suffix> once <job>
+# has run (a fixture: <job> must set FIXTURES_SETUP <job>, as add_mpi_test's
+# CHECK does).
+function(a6_add_check job suffix labels)
+  add_test(NAME ${job}.${suffix} COMMAND ${ARGN})
+  set_tests_properties(${job}.${suffix} PROPERTIES FIXTURES_REQUIRED ${job} LABELS "${labels}")
 endfunction()
