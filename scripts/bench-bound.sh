@@ -19,8 +19,8 @@ for preset in openmpi mpich; do
   place_ranks "$preset" "mpiexec.$preset" 2 "$work" || { echo "bench-bound.sh: $place_reason" >&2; exit 1; }
   run=("${place_job[@]}")
   for ((k = 1; k <= runs; k++)); do
-    "${run[@]}" "build/$preset/bench/bare_pingpong" >"$work/bare.$k"
-    "${run[@]}" "build/$preset/bench/column_bench" --csv "$work/bench.$k.csv" >/dev/null
+    "${run[@]}" "build/$preset/bench/column/bare_pingpong" >"$work/bare.$k"
+    "${run[@]}" "build/$preset/bench/column/column_bench" --csv "$work/bench.$k.csv" >/dev/null
     awk -F, -f bench/common/csv.awk -f /dev/fd/3 "$work/bench.$k.csv" 3<<<'col("quantity") == "contiguous" { print col("bytes"), col("median") }' >"$work/contiguous.$k"
   done
   echo "# $preset: median of $runs alternated runs, microseconds"

@@ -33,7 +33,7 @@ export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 state=""
 trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }' EXIT
 for preset in "${presets[@]}"; do
-  bench=$PWD/build/$preset/bench/column_bench
+  bench=$PWD/build/$preset/bench/column/column_bench
   [ -x "$bench" ] || { echo "bench-hosts.sh: $bench is not built" >&2; exit 1; }
   case "$preset" in
     openmpi) ranks=(OMPI_MCA_btl=self,tcp OMPI_MCA_btl_tcp_if_include=a6link) ;;

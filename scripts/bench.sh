@@ -34,8 +34,8 @@ for preset in openmpi mpich; do
   place_ranks "$preset" "mpiexec.$preset" 2 "$work" || { echo "bench.sh: $place_reason" >&2; exit 1; }
   # Written aside, moved into place when whole: an interrupted run leaves
   # the last complete figures as they were.
-  "${place_job[@]}" "build/$preset/bench/column_bench" --csv "$work/$preset.csv" "$@" | tee "$work/$preset.txt"
-  gnuplot -e "csv='$work/$preset.csv'; png='$work/$preset.png'; name='($name)'" bench/plot.gp
+  "${place_job[@]}" "build/$preset/bench/column/column_bench" --csv "$work/$preset.csv" "$@" | tee "$work/$preset.txt"
+  gnuplot -e "csv='$work/$preset.csv'; png='$work/$preset.png'; name='($name)'" bench/column/plot.gp
   mv "$work/$preset.txt" "$work/$preset.csv" "$work/$preset.png" "$out/"
 done
 echo "==> bench.sh: done in $((SECONDS - started)) s, figures in $out"

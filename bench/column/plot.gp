@@ -4,7 +4,7 @@
 # MPI_Pack, with the line where they cost the same. The first run is drawn
 # (the title says of how many; the text file gives every run's range), and
 # a run whose ranks shared a CPU says so in the title.
-# usage: gnuplot -e "csv='results.csv'; png='results.png'; name='(Open MPI)'" bench/plot.gp
+# usage: gnuplot -e "csv='results.csv'; png='results.png'; name='(Open MPI)'" bench/column/plot.gp
 if (!exists("csv")) csv = 'column_bench.csv'
 if (!exists("png")) png = 'column_bench.png'
 if (!exists("name")) name = ''
