@@ -212,6 +212,10 @@ int run(const Options& opt, int size) {
             const std::string counted =
                 "case " + std::to_string(++started) + " of " + std::to_string(total) + ": " + name;
             a6::nowDoing("running " + counted);
+            // A case whose calls never complete ends the job here, naming
+            // the case; rank 0 says so, the others end a little later.
+            const unsigned bound = static_cast<unsigned>(opt.hangAfter);
+            a6::boundDoing(bound == 0 ? 0 : bound + (rank == 0 ? 0 : 2), bound);
             if (rank == 0) {
                 std::cout << "# " << counted << std::endl;
                 if (!opt.report.empty()) {
@@ -229,6 +233,7 @@ int run(const Options& opt, int size) {
             }
         }
     }
+    a6::boundDoing(0, 0);
     a6::nowDoing("");
     MPI_Comm_free(&cart);
     if (rank == 0) {

@@ -16,6 +16,8 @@ bool speak_ = false;
 // two calls of nowDoing never reads one half written.
 char doing_[2][kText] = {};
 volatile std::sig_atomic_t current_ = 0;
+// "hung: no completion in S s", made when the bound is set.
+char hung_[64] = "";
 
 void say(const char* text) {
     std::size_t left = std::strlen(text);
@@ -43,6 +45,21 @@ void onSignal(int signal) {
     _exit(128 + signal);
 }
 
+void onAlarm(int) {
+    if (speak_) {
+        say(program_);
+        say(": ");
+        say(hung_);
+        const char* doing = doing_[current_];
+        if (doing[0] != '\0') {
+            say(" while ");
+            say(doing);
+        }
+        say("\n");
+    }
+    _exit(1);
+}
+
 }  // namespace
 
 void endOnInterrupt(const char* program, bool speak) {
@@ -53,6 +70,20 @@ void endOnInterrupt(const char* program, bool speak) {
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void boundDoing(unsigned seconds, unsigned said) {
+    if (seconds == 0) {
+        alarm(0);
+        return;
+    }
+    const std::string text = "hung: no completion in " + std::to_string(said) + " s";
+    std::strncpy(hung_, text.c_str(), sizeof hung_ - 1);
+    struct sigaction action = {};
+    action.sa_handler = onAlarm;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(seconds);
 }
 
 void nowDoing(const std::string& what) {

@@ -267,6 +267,11 @@ Parsed parseOptions(int argc, char** argv, int processes) {
                    "also write what was found as JSON to FILE: the library and its version, the "
                    "grid, every case with its verdict and first wrong cell, the verdict line")
         ->type_name("FILE");
+    app.add_option("--hang-after", opt.hangAfter,
+                   "end the job with status 1, saying which case hung, when a case has not "
+                   "completed after S seconds (default 60; 0: wait for ever)")
+        ->type_name("S")
+        ->check(CLI::Range(0, 86400));
 
     if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
         return parsed;

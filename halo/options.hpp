@@ -19,6 +19,7 @@ struct Options {
     std::vector<std::string> types;  // empty: all
     bool list = false;
     std::string report;  // the JSON report's file, or empty
+    int hangAfter = 60;  // seconds a case may take before the job ends as hung; 0: no bound
 };
 
 struct Parsed {

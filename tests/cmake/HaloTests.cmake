@@ -193,7 +193,9 @@ endfunction()
 # A run cut short in its last case, ineighbor vector (tests/shims/cut_short.cpp):
 # the library ending the job from another rank (MPI_Abort on rank 1), a
 # crash of rank 0, Ctrl-C and SIGTERM, which the launcher or the batch
-# system hands to every rank (status 130 and 143, "interrupted").
+# system hands to every rank (status 130 and 143, "interrupted"), and a
+# call that never returns on rank 1, which the bound on a case ends
+# (status 1, "hung").
 # Each must leave the previous report as it was, the cases before in
 # REPORT.part with the case under way, and rank 0's last case line naming it
 # (tests/halo/check_cut_short.sh).
@@ -215,8 +217,12 @@ function(halo_cut name how rank status)
   if(rank STREQUAL "all" AND A6_LAUNCHER_FLAVOR STREQUAL "openmpi")
     set(lag A6_CUT_LAG_MS=200)
   endif()
+  set(bound)
+  if(how STREQUAL "hang")
+    set(bound --hang-after 5)
+  endif()
   add_mpi_test(NAME ${test} TARGET a6_halo_exchange NP 2
-               ARGS --grid 1x2 --modes sendrecv,put-fence,neighbor,ineighbor --types vector,pack --report ${report}
+               ARGS --grid 1x2 --modes sendrecv,put-fence,neighbor,ineighbor --types vector,pack --report ${report} ${bound}
                STATUS ${status}
                RANK_ENV LD_PRELOAD=$<TARGET_FILE:cut_short> A6_CUT_NB=${how} A6_CUT_RANK=${rank} ${crash_env} ${lag}
                STDOUT_HAS "0=^# case 6 of 7: ineighbor vector$" ${ARGN}

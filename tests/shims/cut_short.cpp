@@ -13,6 +13,8 @@
 //              case, is not killed before it speaks.
 //   error-other, error-arg   every rank returns MPI_ERR_OTHER (MPI_ERR_ARG)
 //              through the communicator's error handler, moving nothing
+//   hang       that rank never returns from the call, as a library whose
+//              exchange never completes (the other ranks then wait for it)
 // Every other call, and every other rank, goes to the library.
 #include <mpi.h>
 
@@ -43,6 +45,11 @@ bool cut(const char* variable, MPI_Comm comm, int& code) {
     if (mine) {
         if (std::strcmp(how, "abort") == 0) {
             PMPI_Abort(comm, 3);
+        }
+        if (std::strcmp(how, "hang") == 0) {
+            for (;;) {
+                pause();
+            }
         }
         if (all && std::strcmp(how, "segv") != 0) {
             PMPI_Barrier(comm);
