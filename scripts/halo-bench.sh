@@ -10,7 +10,10 @@
 #   default: --out build/results (--out bench/results replaces the committed
 #   figures), --dims 2,3; in 2-D --np 4 and 9, in 3-D --np 8 and 12, where
 #   this script may run on that many CPUs (else one rank per CPU); both
-#   presets (built by scripts/test.sh). --np applies to every dimension asked.
+#   presets (built by scripts/test.sh); any other preset runs with the
+#   launcher its build was configured with, in the environment its preset
+#   gives (scripts/lib/preset.sh: --preset openmpi5 once scripts/test-shared-
+#   mpi.sh openmpi5 has built it). --np applies to every dimension asked.
 #   In 3-D both schemes run side by side (--scheme phases,direct) and, when
 #   no halo_bench options are given, the blocks are 8x8x8, 32x32x32 and
 #   64x64x64 (halo_bench's own largest default, 128x128x128, takes minutes
@@ -60,6 +63,7 @@ three=(--dims 3 --scheme phases,direct)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 source scripts/lib/place.sh
+source scripts/lib/preset.sh
 work=$(mktemp -d)
 if [ "$(id -u)" -eq 0 ]; then
   export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
@@ -77,7 +81,10 @@ started=$SECONDS
 for preset in "${presets[@]}"; do
   bench=$PWD/build/$preset/bench/halo/halo_bench
   [ -x "$bench" ] || { echo "halo-bench.sh: $bench is not built" >&2; exit 1; }
-  name=$([ "$preset" = openmpi ] && echo "Open MPI" || echo "MPICH")
+  launcher=$(preset_launcher "$preset")
+  mapfile -t environment < <(preset_env "$preset")
+  name=$(env "${environment[@]}" bash -c 'source scripts/lib/place.sh; launcher_kind "$1"' _ "$launcher")
+  name=$(preset_name "$preset" "$name")
   for run in "${plan[@]}"; do
     d=${run%%:*} n=${run#*:}
     extra=()
@@ -88,8 +95,12 @@ for preset in "${presets[@]}"; do
     file=$work/$base
     echo "==> $preset, $d-D, $n ranks$([ "$across" -eq 1 ] && echo ", across $n hosts" || true)"
     if [ "$across" -eq 0 ]; then
-      place_ranks "$preset" "mpiexec.$preset" "$n" "$work" || { echo "halo-bench.sh: $place_reason" >&2; exit 1; }
-      "${place_job[@]}" "$bench" --csv "$file.csv" "${extra[@]}" "$@" | tee "$file.txt"
+      # In the preset's own environment, in a subshell.
+      (
+        [ ${#environment[@]} -eq 0 ] || export "${environment[@]}"
+        place_ranks "$preset" "$launcher" "$n" "$work" || { echo "halo-bench.sh: $place_reason" >&2; exit 1; }
+        "${place_job[@]}" "$bench" --csv "$file.csv" "${extra[@]}" "$@" | tee "$file.txt"
+      )
     else
       state=$(mktemp -d /tmp/a6-halo-bench.XXXXXX)
       hosts_make "$state" "" "$n" || { echo "halo-bench.sh: cannot make the hosts: $hosts_reason" >&2; exit 1; }

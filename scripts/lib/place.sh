@@ -60,8 +60,12 @@ unplaced_flags() {
 
 # place_ranks FLAVOR LAUNCHER N DIR: sets place_job to LAUNCHER's command
 # line for N ranks, rank r bound to the r-th allowed CPU (FLAVOR openmpi: a
-# rankfile in DIR; mpich: -bind-to user:), and place_cpus to those CPUs.
-# Fails, with place_reason set, when fewer than N CPUs are allowed.
+# rankfile in DIR, given as the launcher takes it: ORTE's --rankfile with
+# physical CPU numbers, PRRTE's --map-by rankfile:file= (its --rankfile
+# is deprecated; which numbering it reads was seen only where hwloc's
+# logical and physical numbers are the same: the benchmarks' headers show
+# where each rank ran); mpich: -bind-to user:), and place_cpus to those CPUs. Fails, with
+# place_reason set, when fewer than N CPUs are allowed.
 place_ranks() {
   local flavor=$1 launcher=$2 n=$3 dir=$4 r
   local -a cpus
@@ -74,7 +78,11 @@ place_ranks() {
   case "$flavor" in
     openmpi*)
       for ((r = 0; r < n; r++)); do echo "rank $r=$(hostname) slot=${cpus[$r]}"; done >"$dir/rankfile"
-      place_job=("$launcher" -n "$n" --rankfile "$dir/rankfile" --mca rmaps_rank_file_physical 1) ;;
+      if [ "$(launcher_kind "$launcher")" = prrte ]; then
+        place_job=("$launcher" -n "$n" --map-by "rankfile:file=$dir/rankfile")
+      else
+        place_job=("$launcher" -n "$n" --rankfile "$dir/rankfile" --mca rmaps_rank_file_physical 1)
+      fi ;;
     mpich*)
       place_job=("$launcher" -n "$n" -bind-to "user:$(IFS=,; echo "${place_cpus[*]}")") ;;
     *) place_reason="no way known to bind the ranks of $flavor"; return 1 ;;
