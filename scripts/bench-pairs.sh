@@ -12,9 +12,13 @@
 #     ratio), in the CSV's order;
 #   halo: a figure per block, scheme, mode and description, the step of
 #     each case both timed (status timed), in the CSV's order.
-# usage: scripts/bench-pairs.sh column|halo A B RUN_DIR... [--only REGEX]
+# usage: scripts/bench-pairs.sh column|halo A B RUN_DIR... [--only REGEX] [--value NAME]
 #   --only REGEX: only the figures whose key (column: "SHAPE QUANTITY";
 #   halo: "BLOCK SCHEME MODE DESCRIPTION") matches REGEX (awk's).
+#   --value NAME: the CSV column compared (default median for column,
+#   step_us for halo; e.g. vs_limit, a ratio each run took repetition by
+#   repetition, which a machine that changes speed between runs moves
+#   less); rows where it is empty are left out.
 set -euo pipefail
 source "$(dirname "$0")/lib/usage.sh"
 case "${1:-}" in
@@ -24,14 +28,16 @@ case "${1:-}" in
 esac
 kind=$1 a=${2:?bench-pairs.sh: preset A missing} b=${3:?bench-pairs.sh: preset B missing}
 shift 3
-dirs=() only=""
+dirs=() only="" value=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --only) only=$2; shift 2 ;;
+    --value) value=$2; shift 2 ;;
     *) dirs+=("$1"); shift ;;
   esac
 done
 [ ${#dirs[@]} -gt 0 ] || { echo "bench-pairs.sh: no run folder" >&2; exit 2; }
+[ -n "$value" ] || value=$([ "$kind" = column ] && echo median || echo step_us)
 
 # csv_of PRESET DIR: the run's CSV of PRESET.
 csv_of() {
@@ -48,30 +54,36 @@ done
 for f in "${files[@]:0:2}"; do
   echo "# $(sed -n 's/^# library: //p' "$f" | cut -d, -f1) ($(basename "$f"))"
 done
-echo "# ${#dirs[@]} pairs of runs: ${dirs[*]}"
+echo "# ${#dirs[@]} pairs of runs: ${dirs[*]}; the figure: $value"
 
-awk -F, -v kind="$kind" -v only="$only" -v runs="${#dirs[@]}" -v na="$a" -v nb="$b" '
+awk -F, -v kind="$kind" -v only="$only" -v runs="${#dirs[@]}" -v na="$a" -v nb="$b" -v value="$value" '
   function median(list, n,   v, i, j, t) {
     n = split(list, v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
+  function figure(x) { return x + 0 >= 100 ? sprintf("%.0f", x) : sprintf("%.3g", x) }
   FNR == 1 { file++; side = (file % 2) ? "a" : "b"; pair = int((file + 1) / 2); header = 0 }
   /^#/ { next }
-  !header { for (i = 1; i <= NF; i++) col[$i] = i; header = 1; next }
+  !header {
+    for (i = 1; i <= NF; i++) col[$i] = i
+    if (!(value in col)) { print "bench-pairs.sh: no column " value " in " FILENAME > "/dev/stderr"; failed = 1; exit 2 }
+    header = 1; next
+  }
   {
     if (kind == "column") {
-      key = $col["rows"] "x" $col["cols"] " " $col["quantity"]; value = $col["median"]
+      key = $col["rows"] "x" $col["cols"] " " $col["quantity"]
     } else {
       if ($col["status"] != "timed") next
       block = ($col["planes"] > 0 ? $col["planes"] "x" : "") $col["rows"] "x" $col["cols"]
-      key = block " " $col["scheme"] " " $col["mode"] " " $col["description"]; value = $col["step_us"]
+      key = block " " $col["scheme"] " " $col["mode"] " " $col["description"]
     }
-    if (only != "" && key !~ only) next
+    if (only != "" && key !~ only || $col[value] == "") next
     if (!(key in seen)) { seen[key] = 1; order[++keys] = key }
-    fig[key, side, pair] = value
+    fig[key, side, pair] = $col[value]
   }
   END {
+    if (failed) exit 2
     print "| " (kind == "column" ? "shape | quantity" : "block | scheme | mode | description") \
           " | " na " | " nb " | " nb "/" na " | range | every pair |"
     print "|---|---|" (kind == "column" ? "" : "---|---|") "---|---|---|---|---|"
@@ -87,7 +99,8 @@ awk -F, -v kind="$kind" -v only="$only" -v runs="${#dirs[@]}" -v na="$a" -v nb="
       verdict = (lo > 1.05) ? "slower" : (hi < 0.95) ? "faster" : (lo >= 0.95 && hi <= 1.05) ? "level" : "no"
       if (n < runs) verdict = verdict " (" n " of " runs ")"
       split(key, part, " ")
-      printf "| %s | %s |%s %.3g | %.3g | %.2f | %.2f-%.2f | %s |\n", part[1], part[2],
-             (kind == "column" ? "" : " " part[3] " | " part[4] " |"), median(la), median(lb), median(lr), lo, hi, verdict
+      printf "| %s | %s |%s %s | %s | %.2f | %.2f-%.2f | %s |\n", part[1], part[2],
+             (kind == "column" ? "" : " " part[3] " | " part[4] " |"), figure(median(la)), figure(median(lb)),
+             median(lr), lo, hi, verdict
     }
   }' "${files[@]}"

@@ -83,8 +83,8 @@ for preset in "${presets[@]}"; do
   [ -x "$bench" ] || { echo "halo-bench.sh: $bench is not built" >&2; exit 1; }
   launcher=$(preset_launcher "$preset")
   mapfile -t environment < <(preset_env "$preset")
-  name=$(env "${environment[@]}" bash -c 'source scripts/lib/place.sh; launcher_kind "$1"' _ "$launcher")
-  name=$(preset_name "$preset" "$name")
+  kind=$(env "${environment[@]}" bash -c 'source scripts/lib/place.sh; launcher_kind "$1"' _ "$launcher")
+  name=$(preset_name "$preset" "$kind")
   for run in "${plan[@]}"; do
     d=${run%%:*} n=${run#*:}
     extra=()

@@ -64,8 +64,8 @@ unplaced_flags() {
 # physical CPU numbers, PRRTE's --map-by rankfile:file= (its --rankfile
 # is deprecated; which numbering it reads was seen only where hwloc's
 # logical and physical numbers are the same: the benchmarks' headers show
-# where each rank ran); mpich: -bind-to user:), and place_cpus to those CPUs. Fails, with
-# place_reason set, when fewer than N CPUs are allowed.
+# where each rank ran); mpich: -bind-to user:), and place_cpus to those
+# CPUs. Fails, with place_reason set, when fewer than N CPUs are allowed.
 place_ranks() {
   local flavor=$1 launcher=$2 n=$3 dir=$4 r
   local -a cpus
