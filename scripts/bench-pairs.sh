@@ -2,12 +2,12 @@
 # Compares two presets' figures over runs made in turns (A B A B ...), each
 # run a folder holding one CSV of each as scripts/bench.sh writes them
 # (A.csv, B.csv: column_bench) or scripts/halo-bench.sh does
-# (halo-A-np*.csv, halo-B-np*.csv: halo_bench). Columns are read by their
-# header's names. Prints one markdown table row per figure: A's median over
-# the runs, B's, the median of B/A taken run by run (the pairs), the range
-# of those ratios, and what every pair agrees on: "slower" (B/A above 1.05
-# in every pair), "faster" (below 0.95 in every pair), "level" (within
-# 0.95-1.05 in every pair) or "no".
+# (halo-A-np*.csv, halo-B-np*.csv: halo_bench). Prints one markdown table
+# row per figure: A's median over the runs, B's, the median of B/A taken
+# run by run (the pairs), the range of those ratios, and what every pair
+# agrees on: "slower" (B/A above 1.05 in every pair), "faster" (below 0.95
+# in every pair), "level" (within 0.95-1.05 in every pair) or "no"; with
+# "(N of M)" when only N of the M pairs hold the figure.
 #   column: a figure per shape and quantity (each method's latency, each
 #     ratio), in the CSV's order;
 #   halo: a figure per block, scheme, mode and description, the step of
@@ -56,31 +56,37 @@ for f in "${files[@]:0:2}"; do
 done
 echo "# ${#dirs[@]} pairs of runs: ${dirs[*]}; the figure: $value"
 
-awk -F, -v kind="$kind" -v only="$only" -v runs="${#dirs[@]}" -v na="$a" -v nb="$b" -v value="$value" '
-  function median(list, n,   v, i, j, t) {
+# The rows are read by their header's names (bench/common/csv.awk).
+awk -F, -v kind="$kind" -v only="$only" -v runs="${#dirs[@]}" -v na="$a" -v nb="$b" -v value="$value" \
+    -f "$(dirname "$0")/../bench/common/csv.awk" -f /dev/stdin "${files[@]}" <<'AWK'
+  function median(list,   n, v, i, j, t) {
     n = split(list, v, " ")
     for (i = 2; i <= n; i++) for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { t = v[j]; v[j] = v[j - 1]; v[j - 1] = t }
     return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
   }
   function figure(x) { return x + 0 >= 100 ? sprintf("%.0f", x) : sprintf("%.3g", x) }
-  FNR == 1 { file++; side = (file % 2) ? "a" : "b"; pair = int((file + 1) / 2); header = 0 }
-  /^#/ { next }
-  !header {
-    for (i = 1; i <= NF; i++) col[$i] = i
-    if (!(value in col)) { print "bench-pairs.sh: no column " value " in " FILENAME > "/dev/stderr"; failed = 1; exit 2 }
-    header = 1; next
+  FNR == 1 { file++; side = (file % 2) ? "a" : "b"; pair = int((file + 1) / 2); checked = 0 }
+  !row() { next }
+  !checked {
+    split((kind == "column" ? "rows cols quantity " : "rows cols planes status scheme mode description ") value, need, " ")
+    for (i in need) if (!hasCol(need[i])) {
+      print "bench-pairs.sh: " FILENAME " has no column " need[i] > "/dev/stderr"
+      failed = 1
+      exit 2
+    }
+    checked = 1
   }
   {
     if (kind == "column") {
-      key = $col["rows"] "x" $col["cols"] " " $col["quantity"]
+      key = col("rows") "x" col("cols") " " col("quantity")
     } else {
-      if ($col["status"] != "timed") next
-      block = ($col["planes"] > 0 ? $col["planes"] "x" : "") $col["rows"] "x" $col["cols"]
-      key = block " " $col["scheme"] " " $col["mode"] " " $col["description"]
+      if (col("status") != "timed") next
+      key = (col("planes") > 0 ? col("planes") "x" : "") col("rows") "x" col("cols") " " col("scheme") " " \
+            col("mode") " " col("description")
     }
-    if (only != "" && key !~ only || $col[value] == "") next
+    if (only != "" && key !~ only || col(value) == "") next
     if (!(key in seen)) { seen[key] = 1; order[++keys] = key }
-    fig[key, side, pair] = $col[value]
+    fig[key, side, pair] = col(value)
   }
   END {
     if (failed) exit 2
@@ -103,4 +109,5 @@ awk -F, -v kind="$kind" -v only="$only" -v runs="${#dirs[@]}" -v na="$a" -v nb="
              (kind == "column" ? "" : " " part[3] " | " part[4] " |"), figure(median(la)), figure(median(lb)),
              median(lr), lo, hi, verdict
     }
-  }' "${files[@]}"
+  }
+AWK
