@@ -30,6 +30,17 @@ schemes = system(limit('schemes'))
 both = words(schemes) > 1
 leftOut = system(sprintf("awk -F, -f '%s/../common/csv.awk' -f '%s/plot_left_out.awk' '%s'", dir, dir, csv))
 panels = words(modes)
+# No mode with a lower bound timed (only the one-sided modes, say): one
+# empty panel that says so, not a layout of no panels.
+if (panels == 0) {
+  set terminal pngcairo size 480,300 font ',9'
+  set output png
+  why = leftOut eq '' ? '' : "\nno line: ".leftOut
+  set title sprintf("Each way against the limit %s\nno mode with a lower bound was timed%s", name, why)
+  unset border; unset tics; unset key
+  plot [0:1] [0:1] 2 notitle
+  exit
+}
 columns = panels < 3 ? panels : 3
 rows = (panels + columns - 1) / columns
 set terminal pngcairo size (420 * columns),(320 * rows + 120) font ',9'

@@ -207,6 +207,8 @@ problems=$(awk -F, -v closest="$closest" "$csv_awk"'
     n = split(closest, lines, "\n")
     for (i = 1; i <= n; i++) {
       split(lines[i], f, " ")
+      # "no case with its lower bound timed": right only where the CSV has no x/limit.
+      if (f[2] " " f[3] == "no case") { if (f[1] in best) print f[1] ": the closest line names no case, the CSV has " name[f[1]]; continue }
       if (!(f[1] in best)) { print f[1] ": the closest line names " f[2] " " f[3] ", the CSV has no x/limit"; continue }
       want = name[f[1]] " " sprintf("%.2fx", best[f[1]])
       if (f[2] " " f[3] " " f[4] != want) print f[1] ": closest to the limit \"" f[2] " " f[3] " " f[4] "\", the CSV'"'"'s \"" want "\""

@@ -4,7 +4,7 @@
 # (bench/halo/limit.gp). Each must draw without a word from gnuplot on
 # standard error (an error, or a warning such as a line with no point) and
 # write a PNG image of one panel per block and scheme, or per mode with a
-# lower bound, as the CSV has them. The heat map's panels of one block
+# lower bound (one that says so where none has), as the CSV has them. The heat map's panels of one block
 # share one scale: each cell is the case's step over the fastest correct
 # case of the block in either scheme, the CSV's figures.
 # usage: check_plots.sh CSV OUTDIR
@@ -30,7 +30,9 @@ for plot in plot:$blocks limit:$modes; do
   height=$(od -An -j 20 -N 4 -tu1 "$png" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
   case "$name" in
     plot) want=$((400 * panels + 80)) ;;
-    limit) columns=$((panels < 3 ? panels : 3)); want=$((320 * ((panels + columns - 1) / columns) + 120)) ;;
+    # No mode with a lower bound: one panel that says so.
+    limit) if [ "$panels" -eq 0 ]; then want=300; else
+             columns=$((panels < 3 ? panels : 3)); want=$((320 * ((panels + columns - 1) / columns) + 120)); fi ;;
   esac
   [ "$height" -eq "$want" ] || fail "$name.gp drew an image $height pixels high, not $want for $panels panels"
 done
