@@ -4,9 +4,10 @@
 # (bench/halo/limit.gp). Each must draw without a word from gnuplot on
 # standard error (an error, or a warning such as a line with no point) and
 # write a PNG image of one panel per block and scheme, or per mode with a
-# lower bound (one that says so where none has), as the CSV has them. The heat map's panels of one block
-# share one scale: each cell is the case's step over the fastest correct
-# case of the block in either scheme, the CSV's figures.
+# lower bound (one that says so where none has), as the CSV has them. The
+# heat map's panels of one block share one scale: each cell is the case's
+# step over the fastest correct case of the block in either scheme, the
+# CSV's figures.
 # usage: check_plots.sh CSV OUTDIR
 set -u
 csv=$(cd "$(dirname "$1")" && pwd)/$(basename "$1") out=$2
