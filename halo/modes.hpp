@@ -7,7 +7,7 @@
 // summary, the CSV and the plots take it from there. Named elsewhere by
 // hand: the sanitizer builds' list of modes (HALO_MODES in
 // tests/CMakeLists.txt), the library faults expected of it
-// (tests/halo/known_faults.txt) and docs/halo.md.
+// (halo/known_faults.txt) and docs/halo.md.
 #pragma once
 
 #include <mpi.h>

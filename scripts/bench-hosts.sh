@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs column_bench across the two test hosts (tests/hosts/hosts.sh) over
+# Runs column_bench across the two test hosts (tools/hosts.sh) over
 # TCP, once on a perfect link and once on one that delays every frame by
 # DELAY ms each way, for each MPI implementation. Each host runs on a CPU of
 # its own (hosts.sh), so the two ranks never share a core. Needs root and the
@@ -27,7 +27,7 @@ options=("$@")
 [ "$(id -u)" -eq 0 ] || { echo "bench-hosts.sh: making the test hosts needs root" >&2; exit 1; }
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
-source tests/hosts/hosts.sh
+source tools/hosts.sh
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 
 state=""

@@ -3,7 +3,7 @@
 # and in 3-D, each rank bound to a CPU of its own among those this script
 # may run on (scripts/lib/place.sh: taskset -c 2-5 keeps it on CPUs 2 to 5),
 # and plots each run. On this machine by default; with --hosts across N test
-# hosts (tests/hosts/hosts.sh, one rank on each, each host on a CPU of its
+# hosts (tools/hosts.sh, one rank on each, each host on a CPU of its
 # own; root), over TCP.
 # usage: scripts/halo-bench.sh [--out DIR] [--np N]... [--dims 2|3|2,3] [--hosts]
 #                              [--preset P]... [-- halo_bench options]
@@ -71,7 +71,7 @@ fi
 state=""
 if [ "$across" -eq 1 ]; then
   [ "$(id -u)" -eq 0 ] || { echo "halo-bench.sh: making the test hosts needs root" >&2; exit 1; }
-  source tests/hosts/hosts.sh
+  source tools/hosts.sh
   trap '[ -n "$state" ] && { hosts_remove; rm -rf "$state"; }; rm -rf "$work"' EXIT
   trap 'exit 130' INT TERM
 else

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the self-checked halo exchange across as many test hosts as the grid
-# has ranks (tests/hosts/halo_hosts.sh: one rank on each host, every case
+# has ranks (tools/halo_hosts.sh: one rank on each host, every case
 # judged against the table of known library faults, where each rank ran
 # checked, nothing left behind), for each MPI implementation, started by its
 # own launcher and by srun, and says how long each took, set-up and teardown
@@ -33,10 +33,10 @@ for preset in "${presets[@]}"; do
     started=$(date +%s%N)
     status=0
     outdir=$(mktemp -d /tmp/a6-halo-hosts.XXXXXX)
-    tests/hosts/halo_hosts.sh --flavor "$preset" --launcher "mpiexec.$preset" \
-      --app "$build/app/a6_halo_exchange" --faults "$PWD/tests/halo/known_faults.txt" \
+    tools/halo_hosts.sh --flavor "$preset" --launcher "mpiexec.$preset" \
+      --app "$build/app/a6_halo_exchange" --faults "$PWD/halo/known_faults.txt" \
       --grid "$grid" --periodic "$periodic" --outdir "$outdir" \
-      --marks "$build/tests/shims/libfinalize_marks.so" \
+      --marks "$build/tools/libfinalize_marks.so" \
       --unblock "$build/workarounds/libucx_close_unblock.so" --launch "$launch" -- "$@" |
       grep -v '^known library fault' || status=$?
     took="in $((($(date +%s%N) - started) / 1000000)) ms"

@@ -2,7 +2,7 @@
 # Builds the project against a library kept beside it in ../shared/mpi,
 # unpacked into build/mpi/ and relocated as ../shared/mpi/README.md says,
 # and runs the whole test suite on it, each halo case judged by that
-# version's own lines of tests/halo/known_faults.txt; but the tests of how
+# version's own lines of halo/known_faults.txt; but the tests of how
 # the suite's judge takes a hung job (the same on every library, and two
 # minutes of waiting on two cores), which the Debian presets run.
 #   mpich-snapshot (the default): an MPICH development snapshot built for

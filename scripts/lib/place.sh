@@ -22,7 +22,7 @@ allowed_cpus() {
 # MPI's mpiexec over PRRTE, from 5.0 on: "mpiexec (Open MPI) 5.0.10"),
 # mpich (Hydra), slurm (srun) or unknown. The two Open MPI launchers take
 # the same flags for binding and oversubscription, but write each rank's
-# output elsewhere (tests/tools/per_rank.sh).
+# output elsewhere (tools/per_rank.sh).
 launcher_kind() {
   local text
   if [ "$(basename "$1")" = srun ]; then

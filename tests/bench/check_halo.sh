@@ -28,7 +28,7 @@
 #   case of MODE stands above 100x the same case by phases (/phases), every
 #   other below.
 set -u
-source "$(dirname "$0")/../tools/per_rank.sh"
+source "$(dirname "$0")/../../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
 shift 3
 pattern="" step=0 columns=0 rows=0 planes=0 not_timed=() below="" limit_moved="" phases_moved=""

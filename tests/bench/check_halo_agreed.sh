@@ -13,7 +13,7 @@
 # those decided faster in one run and slower in another.
 # usage: check_halo_agreed.sh CSV KIND OUTDIR
 set -u
-source "$(dirname "$0")/../tools/per_rank.sh"
+source "$(dirname "$0")/../../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
 source "$(dirname "$0")/csv_preamble.sh"
 [ -f "$output" ] || { echo "FAIL: no output at $output"; exit 1; }

@@ -10,7 +10,7 @@
 # usage: check_halo_counts.sh COUNTS CSV KIND OUTDIR
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
-source "$(dirname "$0")/../tools/per_rank.sh"
+source "$(dirname "$0")/../../tools/per_rank.sh"
 counts=$1 csv=$2 output=$(per_rank_file "$3" "$4" 0 stdout)
 source "$(dirname "$0")/csv_preamble.sh"
 failures=0

@@ -1,7 +1,7 @@
 # Sourced by the checks of column_bench's output: where a run's CSV and
 # table are, and the quantities it reports, in the order of the table's
 # columns, as the CSV's "# method:" and "# ratio:" lines say (bench_output).
-source "$(dirname "${BASH_SOURCE[0]}")/../tools/per_rank.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../tools/per_rank.sh"
 
 # ratio_methods RATIO: its numerator and denominator, by method name.
 ratio_methods() {

@@ -57,7 +57,10 @@
 # starts itself), and tests/CMakeLists.txt skips the MPI tests, saying why,
 # for any other launcher.
 
+# The suite's own wrappers (expect_*.sh, on_own_cpus.sh), and the judge of
+# a job's output it shares with the scripts (run_job.sh, in tools/).
 set(A6_TOOLS ${CMAKE_CURRENT_LIST_DIR}/../tools)
+set(A6_JOB_TOOLS ${PROJECT_SOURCE_DIR}/tools)
 
 # Open MPI refuses root without these; MPICH's launcher ignores them.
 set(A6_LAUNCHER_ENV
@@ -66,7 +69,7 @@ set(A6_LAUNCHER_ENV
 
 # What the launcher is (scripts/lib/place.sh's launcher_kind, from its
 # --version text): openmpi (ORTE's mpiexec), prrte (Open MPI 5's), mpich or
-# slurm. It decides the flags for each rank's output (tests/tools/per_rank.sh,
+# slurm. It decides the flags for each rank's output (tools/per_rank.sh,
 # the A6_LAUNCHER_KIND every judge of a job's output is given) and those
 # below. Without a launcher, the family FindMPI's chose stands.
 set(A6_PLACE_SH ${CMAKE_CURRENT_LIST_DIR}/../../scripts/lib/place.sh)
@@ -231,15 +234,15 @@ function(add_mpi_test)
     if(arg_RANK_ENV)
       string(REPLACE ";" "," export "--export=ALL,${arg_RANK_ENV}")
     endif()
-    set(command ${A6_TOOLS}/run_job.sh ${judge} --
+    set(command ${A6_JOB_TOOLS}/run_job.sh ${judge} --
                 ${A6_SRUN} --mpi=${arg_SRUN_MPI} -n ${arg_NP} --overcommit ${export}
                 @per-rank@ ${arg_PREFLAGS} ${wrapper} $<TARGET_FILE:${arg_TARGET}> ${arg_ARGS})
   elseif(arg_SBATCH)
-    set(command ${A6_TOOLS}/run_job.sh ${judge} --
+    set(command ${A6_JOB_TOOLS}/run_job.sh ${judge} --
                 sbatch --wait --ntasks=${arg_NP} --output=${outdir}/batch.out ${arg_PREFLAGS}
                 ${arg_SBATCH} @per-rank@ $<TARGET_FILE:${arg_TARGET}> ${arg_ARGS})
   else()
-    set(command ${A6_TOOLS}/run_job.sh ${judge} --
+    set(command ${A6_JOB_TOOLS}/run_job.sh ${judge} --
                 ${MPIEXEC_EXECUTABLE} ${MPIEXEC_NUMPROC_FLAG} ${arg_NP} ${A6_UNPLACED_FLAGS} ${MPIEXEC_PREFLAGS}
                 @per-rank@ ${arg_PREFLAGS} ${rank_env} ${wrapper}
                 $<TARGET_FILE:${arg_TARGET}> ${MPIEXEC_POSTFLAGS} ${arg_ARGS})

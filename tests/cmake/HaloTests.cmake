@@ -32,7 +32,7 @@ function(add_halo_test grid periodic ghost)
                STDOUT_HAS "0=^# MPI library: " "0=^Failed tests: " "0=^# summary, mode x description: "
                           "0=^# verdict: (wrong on this library: |could not run on this library: |every case run was exact on this library, grid ${grid} periodic ${periodic}${by}$)"
                TIMEOUT 300 LABELS halo table
-               CHECK cases ${A6_TESTS_SOURCE_DIR}/halo/expect_faults.sh ${HALO_FAULTS}
+               CHECK cases ${A6_JOB_TOOLS}/expect_faults.sh ${HALO_FAULTS}
                      ${A6_LAUNCHER_KIND} ${A6_RANK_OUTPUT}/${name} ${grid} ${periodic}
                # The JSON report says what the run printed, table and verdict included.
                CHECK report ${A6_TESTS_SOURCE_DIR}/halo/check_report.sh ${report}
@@ -116,7 +116,7 @@ function(halo_emulated rule grid periodic)
                ARGS ${args} --modes sendrecv,neighbor,ineighbor,graph,igraph STATUS any
                RANK_ENV ${emulate_rule} A6_EMULATE_RULE=${rule}
                STDOUT_HAS "0=^# verdict: " "0=^Failed tests: " TIMEOUT 300 LABELS halo fault
-               CHECK cases ${A6_TESTS_SOURCE_DIR}/halo/expect_faults.sh ${table}
+               CHECK cases ${A6_JOB_TOOLS}/expect_faults.sh ${table}
                      ${A6_LAUNCHER_KIND} ${A6_RANK_OUTPUT}/${name} ${grid} ${periodic})
 endfunction()
 

@@ -58,7 +58,7 @@ function(add_halo_hosts_test grid launch)
   # Periodic in every dimension.
   string(REGEX REPLACE "[0-9]+" "1" periodic ${grid})
   string(REPLACE "x" "," periodic ${periodic})
-  set(command ${A6_TESTS_SOURCE_DIR}/hosts/halo_hosts.sh --flavor ${A6_LAUNCHER_FLAVOR}
+  set(command ${A6_JOB_TOOLS}/halo_hosts.sh --flavor ${A6_LAUNCHER_FLAVOR}
               --launcher ${MPIEXEC_EXECUTABLE} --app $<TARGET_FILE:a6_halo_exchange>
               --faults ${HALO_FAULTS} --grid ${grid} --periodic ${periodic}
               --outdir ${A6_RANK_OUTPUT}/${name}

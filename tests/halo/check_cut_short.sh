@@ -9,7 +9,7 @@
 #        check_cut_short.sh REPORT KIND OUTDIR CASE
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
-source "$(dirname "$0")/../tools/per_rank.sh"
+source "$(dirname "$0")/../../tools/per_rank.sh"
 old='{"program": "a6_halo_exchange", "note": "the previous run"}'
 if [ "$1" = --before ]; then
   mkdir -p "$(dirname "$2")" && rm -f "$2.part" && printf '%s\n' "$old" >"$2"

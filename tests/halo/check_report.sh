@@ -15,7 +15,7 @@
 # usage: check_report.sh REPORT KIND OUTDIR [--wrong MODE DESCRIPTION]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
-source "$(dirname "$0")/../tools/per_rank.sh"
+source "$(dirname "$0")/../../tools/per_rank.sh"
 report=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
 shift 3
 failures=0

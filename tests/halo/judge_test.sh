@@ -67,7 +67,7 @@ judge() {
   local name=$1 status=$2 says=$3 got
   shift 4
   output "$@" >"$scratch/$name.out"
-  "$here/expect_faults.sh" "$scratch/table" file "$scratch/$name.out" "${GRID:-2x2}" 1,1 \
+  "$here/../../tools/expect_faults.sh" "$scratch/table" file "$scratch/$name.out" "${GRID:-2x2}" 1,1 \
     ${WHERE:-one-host} >"$scratch/$name.log" 2>&1
   got=$?
   if [ "$got" -ne "$status" ]; then

@@ -43,7 +43,7 @@
 # skipped, with the reason. Any other outcome is judged as ever.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-tools=$here/../tools
+tools=$here/../../tools
 flavor="" launcher="" app="" expected="" outdir="" launch=mpiexec delay="" loss="" cut="" marks="" unblock=""
 ucx_log=0  # MPICH over UCX: its log names the transport of every endpoint
 rank_env=()
@@ -62,8 +62,8 @@ done
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "making network namespaces needs root"
-source "$here/hosts.sh"
-source "$here/../slurm/cluster.sh"
+source "$tools/hosts.sh"
+source "$tools/cluster.sh"
 if [ "$launch" = srun ]; then
   for tool in munged mungekey slurmctld slurmd srun; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"

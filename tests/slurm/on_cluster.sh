@@ -12,7 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 for tool in munged mungekey slurmctld slurmd srun sbatch; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is not installed"; exit 77; }
 done
-source "$here/cluster.sh"
+source "$here/../../tools/cluster.sh"
 
 dir=$(mktemp -d /tmp/a6-slurm.XXXXXX)
 finish() {

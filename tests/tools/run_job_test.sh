@@ -17,7 +17,7 @@ mkdir -p "$work"
 printf 'rank 1 line\n' >"$work/expected1"
 for kind in openmpi prrte mpich slurm; do
   out=$work/$kind
-  judge=("$tools/run_job.sh" --flavor "$kind" --np 2 --outdir "$out" --stdout "1=$work/expected1"
+  judge=("$tools/../../tools/run_job.sh" --flavor "$kind" --np 2 --outdir "$out" --stdout "1=$work/expected1"
          --status any --timeout 20 --)
   report=$("${judge[@]}" sh -c 'exit 0' launcher @per-rank@ 2>&1)
   rc=$?

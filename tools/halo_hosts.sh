@@ -21,7 +21,7 @@
 # A6_JOB_TIMEOUT (seconds, default 240) bounds the job.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-tools=$here/../tools
+tools=$here
 flavor="" launcher="" app="" faults="" grid="" periodic="" outdir="" marks="" launch=mpiexec unblock=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -39,7 +39,7 @@ count=$((${grid//x/*}))  # PxQ or PxQxR
 skip() { echo "SKIPPED: $*"; exit 77; }
 [ "$(id -u)" -eq 0 ] || skip "making network namespaces needs root"
 source "$here/hosts.sh"
-source "$here/../slurm/cluster.sh"
+source "$here/cluster.sh"
 if [ "$launch" = srun ]; then
   for tool in munged mungekey slurmctld slurmd srun; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
@@ -134,7 +134,7 @@ esac
 "$tools/run_job.sh" --flavor "$kind" --np "$count" --outdir "$outdir" --status any \
   --timeout "${A6_JOB_TIMEOUT:-240}" --stdout-has "0=^Failed tests: " \
   -- $(host_prefix 0) "${job[@]}" || exit 1
-"$here/../halo/expect_faults.sh" "$faults" "$kind" "$outdir" "$grid" "$periodic" tcp-hosts || exit 1
+"$here/expect_faults.sh" "$faults" "$kind" "$outdir" "$grid" "$periodic" tcp-hosts || exit 1
 
 # Where the ranks ran, as each said on its way into MPI_Finalize.
 failures=0

@@ -214,7 +214,7 @@ wire_make() {  # wire_make DELAY
 on_wire() { nsenter -t "$wire" --net -- "$@"; }
 
 # allowed_cpus: the CPUs this process may run on.
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/place.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/lib/place.sh"
 
 host_cpus() { echo "${cpus[@]}"; }
 

@@ -19,7 +19,7 @@
 # With --memcheck every rank ran under valgrind with --log-file=DIR/valgrind.%p.log
 # and each of the N logs must report no error.
 # With --finalize-marks MARKS every rank ran with the marking shim
-# (tests/shims/finalize_marks.cpp, A6_MARK_DIR=MARKS), and one outcome is told
+# (tools/finalize_marks.cpp, A6_MARK_DIR=MARKS), and one outcome is told
 # apart: a job killed at its time limit while every rank was inside the
 # library's MPI_Finalize, having entered it and never left, each rank's output
 # exactly its expected text up to the summary printed after MPI_Finalize. That

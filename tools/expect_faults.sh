@@ -16,7 +16,7 @@
 #   given to the program; WHERE is one-host (default) or tcp-hosts, one rank
 #   on each of hosts joined by TCP alone.
 set -u
-source "$(dirname "$0")/../tools/per_rank.sh"
+source "$(dirname "$0")/per_rank.sh"
 table=$1 grid=$4 periodic=$5 where=${6:-one-host}
 if [ "$2" = file ]; then output=$3; else output=$(per_rank_file "$2" "$3" 0 stdout); fi
 [ -f "$output" ] || { echo "FAIL: no output at $output"; exit 1; }
