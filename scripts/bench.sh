@@ -12,7 +12,7 @@
 #   has unpacked Open MPI 5).
 # Writes DIR/<preset>.txt (the table), .csv and .png for each preset.
 # With --runs K the sweep runs K times and the table ends with the range of
-# every ratio over the runs; the README's figures come from --runs 3.
+# every ratio over the runs; bench/results' figures come from --runs 3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/results presets=()

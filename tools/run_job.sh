@@ -23,7 +23,7 @@
 # apart: a job killed at its time limit while every rank was inside the
 # library's MPI_Finalize, having entered it and never left, each rank's output
 # exactly its expected text up to the summary printed after MPI_Finalize. That
-# is MPICH 4.0.2's hang over UCX 1.13's TCP transport (see the README): it is
+# is MPICH 4.0.2's hang over UCX 1.13's TCP transport (see docs/library-faults.md): it is
 # reported skipped, with the reason, never passed. A rank that hangs before
 # MPI_Finalize, a wrong line, or any other outcome is judged as ever.
 set -u
@@ -188,7 +188,7 @@ library_finalize_hang() {
 
 if [ "$failures" -gt 0 ] && library_finalize_hang; then
   echo "SKIPPED: the library hung in MPI_Finalize on every rank ($np of $np) after exact output:" \
-       "MPICH 4.0.2 with UCX 1.13 over TCP, its known hang (see the README)"
+       "MPICH 4.0.2 with UCX 1.13 over TCP, its known hang (see docs/library-faults.md)"
   exit 77
 fi
 if [ "$failures" -gt 0 ]; then
