@@ -2,6 +2,11 @@
 
 #include <sched.h>
 
+// Open MPI's affinity extension, where its mpi-ext.h declares it.
+#if defined(OPEN_MPI) && __has_include(<mpi-ext.h>)
+#include <mpi-ext.h>
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +37,40 @@ int coreOf(int cpu) {
     return std::atoi(package.c_str()) * 65536 + std::atoi(core.c_str());
 }
 
+// What Open MPI itself bound this process to, for a process PRRTE's
+// launcher (Open MPI 5) started: that launcher leaves nothing of its
+// placement in the ranks' environment. Empty where it bound nothing, or
+// before MPI_Init.
+std::string prrteBinding() {
+#if defined(OMPI_HAVE_MPI_EXT_AFFINITY)
+    int initialised = 0;
+    int finalised = 0;
+    MPI_Initialized(&initialised);
+    MPI_Finalized(&finalised);
+    if (initialised == 0 || finalised != 0) {
+        return "";
+    }
+    char bound[OMPI_AFFINITY_STRING_MAX] = {};
+    char current[OMPI_AFFINITY_STRING_MAX] = {};
+    char exists[OMPI_AFFINITY_STRING_MAX] = {};
+    if (OMPI_Affinity_str(OMPI_AFFINITY_RSRC_STRING_FMT, bound, current, exists) != MPI_SUCCESS) {
+        return "";
+    }
+    const std::string text = bound;
+    if (text.find('[') == std::string::npos) {  // "Open MPI did not bind this process"
+        return "";
+    }
+    return "Open MPI bound it to " + text;
+#else
+    return "";
+#endif
+}
+
 std::string libraryBinding() {
+    if (std::getenv("PRTE_LAUNCHED") != nullptr) {
+        // Open MPI 4's variables below, set or not, mean nothing to it.
+        return prrteBinding();
+    }
     if (const char* policy = std::getenv("OMPI_MCA_hwloc_base_binding_policy")) {
         return std::string("Open MPI binding policy ") + policy;
     }

@@ -262,18 +262,21 @@ ns_members() {  # ns_members PID...
 hosts_strays() { ns_members "${holders[@]}"; }
 
 hosts_launcher() {  # hosts_launcher openmpi|mpich LAUNCHER [VAR=VALUE]...
-  local flavor=$1 launcher=$2 assignment h list
+  local flavor=$1 launcher=$2 assignment h list kind
+  local -a placed
   shift 2
   list=$(IFS=,; echo "${hosts[*]}")
   case "$flavor" in
     openmpi)
+      # The rankfile in the form this launcher's kind reads (place.sh).
+      kind=$(launcher_kind "$launcher")
       for ((h = 0; h < ${#hosts[@]}; h++)); do
-        echo "rank $h=${hosts[$h]} slot=${cpus[$h]}"
+        echo "rank $h=${hosts[$h]} slot=$(rankfile_slot "$kind" "${cpus[$h]}")"
       done >"$hosts_state/rankfile"
+      mapfile -t placed < <(rankfile_flags "$kind" "$hosts_state/rankfile")
       hosts_job=("$launcher" -n "${#hosts[@]}" --host "$list"
                  --mca plm_rsh_agent "$hosts_state/ns_rsh" --mca oob_tcp_if_include a6link
-                 --rankfile "$hosts_state/rankfile" --mca rmaps_rank_file_physical 1
-                 --report-bindings)
+                 "${placed[@]}" --report-bindings)
       for assignment in "$@"; do hosts_job+=(-x "$assignment"); done
       ;;
     mpich)

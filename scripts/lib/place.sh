@@ -58,17 +58,44 @@ unplaced_flags() {
   esac
 }
 
+# rankfile_slot KIND CPU: the slot a rankfile line names for the CPU the
+# kernel numbers CPU. Open MPI 4's launcher reads physical numbers with
+# rmaps_rank_file_physical set (rankfile_flags); PRRTE's reads hwloc's
+# logical index of the hardware thread, which is the kernel's number only
+# where hwloc orders them alike (hwloc-calc translates when it is there).
+rankfile_slot() {
+  local logical
+  if [ "$1" = prrte ] && command -v hwloc-calc >/dev/null &&
+     logical=$(hwloc-calc --whole-system --physical-input --logical-output -I pu "pu:$2" 2>/dev/null) &&
+     [[ "$logical" =~ ^[0-9]+$ ]]; then
+    echo "$logical"
+  else
+    echo "$2"
+  fi
+}
+
+# rankfile_flags KIND FILE: the launcher's flags, one per line, that place
+# rank r where line "rank r=HOST slot=S" of FILE says and bind it to that
+# one CPU. ORTE's --rankfile binds to the slot given; PRRTE's rankfile
+# mapper binds only when asked, and not at all beside --oversubscribe
+# unless asked (a hardware thread each: the CPU itself, even where cores
+# have more than one).
+rankfile_flags() {
+  case "$1" in
+    openmpi*) printf '%s\n' --rankfile "$2" --mca rmaps_rank_file_physical 1 ;;
+    prrte) printf '%s\n' --map-by "rankfile:file=$2:hwtcpus" --bind-to hwthread ;;
+    *) echo "place.sh: no rankfile for the launcher kind $1" >&2; return 2 ;;
+  esac
+}
+
 # place_ranks FLAVOR LAUNCHER N DIR: sets place_job to LAUNCHER's command
-# line for N ranks, rank r bound to the r-th allowed CPU (FLAVOR openmpi: a
-# rankfile in DIR, given as the launcher takes it: ORTE's --rankfile with
-# physical CPU numbers, PRRTE's --map-by rankfile:file= (its --rankfile
-# is deprecated; which numbering it reads was seen only where hwloc's
-# logical and physical numbers are the same: the benchmarks' headers show
-# where each rank ran); mpich: -bind-to user:), and place_cpus to those
-# CPUs. Fails, with place_reason set, when fewer than N CPUs are allowed.
+# line for N ranks, rank r bound to the r-th allowed CPU (FLAVOR openmpi, or
+# a preset of it: a rankfile in DIR, in the form the launcher's kind reads;
+# mpich: -bind-to user:), and place_cpus to those CPUs. Fails, with
+# place_reason set, when fewer than N CPUs are allowed.
 place_ranks() {
-  local flavor=$1 launcher=$2 n=$3 dir=$4 r
-  local -a cpus
+  local flavor=$1 launcher=$2 n=$3 dir=$4 r kind
+  local -a cpus flags
   read -r -a cpus <<<"$(allowed_cpus)"
   if [ "${#cpus[@]}" -lt "$n" ]; then
     place_reason="$n ranks need a CPU each; this process may run on ${#cpus[@]} ($(allowed_cpus))"
@@ -76,15 +103,41 @@ place_ranks() {
   fi
   place_cpus=("${cpus[@]:0:$n}")
   case "$flavor" in
-    openmpi*)
-      for ((r = 0; r < n; r++)); do echo "rank $r=$(hostname) slot=${cpus[$r]}"; done >"$dir/rankfile"
-      if [ "$(launcher_kind "$launcher")" = prrte ]; then
-        place_job=("$launcher" -n "$n" --map-by "rankfile:file=$dir/rankfile")
-      else
-        place_job=("$launcher" -n "$n" --rankfile "$dir/rankfile" --mca rmaps_rank_file_physical 1)
-      fi ;;
+    openmpi* | prrte)
+      kind=$(launcher_kind "$launcher")
+      if [ "$kind" != openmpi ] && [ "$kind" != prrte ]; then
+        place_reason="$launcher is not an Open MPI launcher that answers --version (kind $kind)"
+        return 1
+      fi
+      for ((r = 0; r < n; r++)); do
+        echo "rank $r=$(hostname) slot=$(rankfile_slot "$kind" "${cpus[$r]}")"
+      done >"$dir/rankfile"
+      mapfile -t flags < <(rankfile_flags "$kind" "$dir/rankfile")
+      place_job=("$launcher" -n "$n" "${flags[@]}") ;;
     mpich*)
       place_job=("$launcher" -n "$n" -bind-to "user:$(IFS=,; echo "${place_cpus[*]}")") ;;
     *) place_reason="no way known to bind the ranks of $flavor"; return 1 ;;
+  esac
+}
+
+# reported_bindings KIND FILE: what the launcher's --report-bindings lines
+# in FILE say, one line per rank: the rank and the one object it is bound
+# to ("0 core:6"; ORTE: "MCW rank 0 bound to socket 0[core 6[hwt 0]]: ...";
+# PRRTE: "Rank 0 bound to package[0][core:L6]", or hwt:L6, logical
+# indexes). A rank bound to more than one object gives them all, joined by
+# commas.
+reported_bindings() {
+  case "$1" in
+    openmpi)
+      sed -n 's/.*MCW rank \([0-9]*\) bound to \([^:]*\):.*/\1 \2/p' "$2" |
+        while read -r rank objects; do
+          echo "$rank $(grep -o 'core [0-9]*' <<<"$objects" | tr ' ' : | paste -sd,)"
+        done ;;
+    prrte)
+      sed -n 's/.*\] Rank \([0-9]*\) bound to \(.*\)$/\1 \2/p' "$2" |
+        while read -r rank objects; do
+          echo "$rank $(grep -o '\(core\|hwt\):L[0-9]*' <<<"$objects" | sed 's/:L/:/' | paste -sd,)"
+        done ;;
+    *) echo "place.sh: no bindings report known for the launcher kind $1" >&2; return 2 ;;
   esac
 }

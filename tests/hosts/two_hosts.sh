@@ -263,12 +263,13 @@ if [ -n "$marks" ]; then
     fi
   done
   if [ "$launch" = mpiexec ] && [ "$flavor" = openmpi ] && [ "${host_cpu[0]}" != "${host_cpu[1]}" ]; then
-    bound=$(sed -n 's/.*MCW rank [01] bound to .*core \([0-9]*\)\[.*/\1/p' "$state/judge.log" | sort -u)
+    # One object each (a core or, on PRRTE, a hardware thread), two different.
+    bound=$(reported_bindings "$kind" "$state/judge.log" | awk '$1 <= 1 && $2 !~ /,/ { print $2 }' | sort -u)
     if [ "$(wc -w <<<"$bound")" -eq 2 ]; then
-      echo "placement: Open MPI bound its ranks to cores $(echo $bound)"
+      echo "placement: Open MPI bound its ranks to $(echo $bound)"
     else
-      echo "FAIL: Open MPI does not report its two ranks bound to two different cores:"
-      grep 'MCW rank' "$state/judge.log" | sed 's/^/    /'
+      echo "FAIL: Open MPI does not report its two ranks bound to two different CPUs:"
+      grep -E '(MCW r|R)ank [0-9]+ .*bound' "$state/judge.log" | sed 's/^/    /'
       failures=$((failures + 1))
     fi
   fi
