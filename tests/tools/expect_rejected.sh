@@ -4,7 +4,12 @@
 # its report matches every REASON (extended regular expressions). With
 # --skipped-if CAUSE, a judge that reports itself skipped (77) for CAUSE,
 # such as a test that cannot run here at all, stays skipped; a skip for any
-# other reason fails, as the broken job was then let through.
+# other reason fails, as the broken job was then let through. A job whose
+# ranks' output the judge did not find (run_job.sh: "the ranks' output is
+# not judged") is never the expected rejection, whatever else its report
+# says: the broken job was not seen, and a reason that needs no rank's
+# output (a time-out, valgrind's logs, the launcher's own words) would let
+# a launcher that writes the output elsewhere pass.
 # usage: expect_rejected.sh SECONDS [--skipped-if CAUSE] REASON... -- COMMAND...
 set -u
 limit=$1
@@ -38,6 +43,10 @@ if [ "$rc" -ne 1 ]; then
 fi
 if [ "$elapsed" -gt "$limit" ]; then
   echo "FAIL: rejected after ${elapsed} s, more than ${limit} s"
+  exit 1
+fi
+if grep -q "the ranks' output is not judged" "$report"; then
+  echo "FAIL: rejected because no rank's output was where the judge looked, not for what the job did"
   exit 1
 fi
 for reason in "${reasons[@]}"; do

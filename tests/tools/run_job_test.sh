@@ -4,7 +4,8 @@
 # takes the flags and writes nothing, as a launcher of another kind would):
 # for every kind the job is rejected for that alone, never judged as ranks
 # that printed nothing, so a test that expects a rejection for what a rank
-# printed (fault.rank_dies: "rank 1 standard output differs") fails on it.
+# printed (fault.rank_dies: "rank 1 standard output differs"), or for
+# anything else (fault.job_hangs: a time-out), fails on it.
 # With rank 0's output where the kind writes it, the same rejection passes.
 # usage: run_job_test.sh WORKDIR
 set -u
@@ -17,8 +18,8 @@ mkdir -p "$work"
 printf 'rank 1 line\n' >"$work/expected1"
 for kind in openmpi prrte mpich slurm; do
   out=$work/$kind
-  judge=("$tools/../../tools/run_job.sh" --flavor "$kind" --np 2 --outdir "$out" --stdout "1=$work/expected1"
-         --status any --timeout 20 --)
+  judge=("$tools/../../tools/run_job.sh" --flavor "$kind" --np 2 --outdir "$out"
+         --stdout "1=$work/expected1" --timeout 20 --status any --)
   report=$("${judge[@]}" sh -c 'exit 0' launcher @per-rank@ 2>&1)
   rc=$?
   [ "$rc" -eq 1 ] || fail "$kind, no output anywhere: the judge exited $rc, not 1"
@@ -29,6 +30,10 @@ for kind in openmpi prrte mpich slurm; do
   "$tools/expect_rejected.sh" 30 "rank 1 standard output differs" -- \
     "${judge[@]}" sh -c 'exit 0' launcher @per-rank@ >/dev/null 2>&1 &&
     fail "$kind: a rejection for what rank 1 printed passed on missing output"
+  # Nor for a reason that needs no rank's output, such as the status.
+  "$tools/expect_rejected.sh" 30 "exit status 3, expected 0" -- \
+    "${judge[@]:0:$((${#judge[@]} - 3))}" --status zero -- sh -c 'exit 3' launcher @per-rank@ \
+    >/dev/null 2>&1 && fail "$kind: a rejection for the exit status passed on missing output"
   # Rank 0's output where this kind's launcher writes it, rank 1 silent.
   case "$kind" in
     openmpi) file=$out/1/rank.0/stdout ;;
