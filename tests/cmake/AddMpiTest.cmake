@@ -98,12 +98,13 @@ endif()
 string(STRIP "${A6_UNPLACED_FLAGS}" A6_UNPLACED_FLAGS)
 string(REPLACE "\n" ";" A6_UNPLACED_FLAGS "${A6_UNPLACED_FLAGS}")
 
-# When a rank ends with a non-zero status, Open MPI's daemon tears the job
-# down and waits odls_base_sigkill_timeout (1 s) between SIGTERM and
+# When a rank ends with a non-zero status, Open MPI 4's daemon (ORTE) tears
+# the job down and waits odls_base_sigkill_timeout (1 s) between SIGTERM and
 # SIGKILL, even when every rank has already exited: one to two seconds on
 # each of the suite's jobs that end with an error status, a third of its
 # time on two cores. No rank of a job add_mpi_test starts handles SIGTERM,
-# so none is cut short by the KILL coming at once.
+# so none is cut short by the KILL coming at once. (PRRTE, Open MPI 5's,
+# has no such wait and no such variable.)
 set(A6_TEARDOWN_ENV OMPI_MCA_odls_base_sigkill_timeout=0)
 
 find_program(A6_VALGRIND valgrind)
