@@ -17,6 +17,7 @@ packages=(
   libcli11-dev gnuplot-nox               # benchmark command line and plot
   jq                                     # reading the JSON reports in the tests
   stress-ng                              # the suite under an equal CPU load
+  hwloc-nox                              # hwloc-calc: Open MPI 5's rankfile slots from CPU numbers
 )
 
 missing=()
