@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "check.hpp"
 #include "common/mpi_library.hpp"
 #include "rules.hpp"
@@ -189,27 +191,6 @@ std::string rulesOf(const Summary& s) {
     return text;
 }
 
-void jsonString(std::ostream& out, const std::string& text) {
-    out << '"';
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out << '\\' << ch;
-        } else if (c == '\n') {
-            out << "\\n";
-        } else if (c == '\t') {
-            out << "\\t";
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out << escaped;
-        } else {
-            out << ch;
-        }
-    }
-    out << '"';
-}
-
 }  // namespace
 
 const char* verdictName(Verdict v) {
@@ -302,58 +283,44 @@ std::string verdictLine(const Summary& s) {
 
 namespace {
 
-void jsonInts(std::ostream& out, const std::vector<int>& values) {
-    out << "[";
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        out << (k == 0 ? "" : ", ") << values[k];
-    }
-    out << "]";
-}
+using Json = nlohmann::ordered_json;
 
-// A value as the line gives it: a JSON number when it is a finite one.
-void jsonValue(std::ostream& out, const std::string& value) {
+// A value as the line gives it: a JSON number when it is a finite one, an
+// integer when the line writes one.
+Json valueOf(const std::string& value) {
     char* end = nullptr;
+    const long long whole = std::strtoll(value.c_str(), &end, 10);
+    if (!value.empty() && end == value.c_str() + value.size()) {
+        return whole;
+    }
     const double v = std::strtod(value.c_str(), &end);
     if (!value.empty() && end == value.c_str() + value.size() && std::isfinite(v) &&
         value.find_first_of("xX") == std::string::npos) {
-        out << value;
-    } else {
-        jsonString(out, value);
+        return v;
     }
+    return value;
 }
 
-void jsonWrongCell(std::ostream& out, const std::string& line) {
+Json wrongCellOf(const std::string& line) {
     WrongCell w;
     if (!readWrongCell(line, w)) {
-        out << "null";
-        return;
+        return nullptr;
     }
-    out << "{\"iteration\": " << w.iteration << ", \"rank\": " << w.rank << ", \"place\": ";
-    jsonString(out, w.place);
-    out << ", \"direction\": ";
-    if (w.direction.empty()) {
-        out << "null";
-    } else {
-        jsonInts(out, w.direction);
-    }
-    out << ", \"local\": ";
-    jsonInts(out, w.local);
-    out << ", \"global\": ";
-    jsonInts(out, w.global);
-    out << ", \"expected\": {\"value\": ";
-    jsonValue(out, w.expected);
-    out << ", \"names\": ";
-    jsonString(out, w.expectedNames);
-    out << "}, \"actual\": {\"value\": ";
-    jsonValue(out, w.actual);
-    out << ", \"names\": ";
-    jsonString(out, w.actualNames);
-    out << "}}";
+    Json cell;
+    cell["iteration"] = w.iteration;
+    cell["rank"] = w.rank;
+    cell["place"] = w.place;
+    cell["direction"] = w.direction.empty() ? Json(nullptr) : Json(w.direction);
+    cell["local"] = w.local;
+    cell["global"] = w.global;
+    cell["expected"] = {{"value", valueOf(w.expected)}, {"names", w.expectedNames}};
+    cell["actual"] = {{"value", valueOf(w.actual)}, {"names", w.actualNames}};
+    return cell;
 }
 
 // The rule a wrong case's blocks fit: the standard's, wrong ones (two where
 // they place them alike), or none known; and the first block misplaced.
-void jsonRule(std::ostream& out, const CaseFacts& f) {
+Json ruleOf(const CaseFacts& f) {
     bool standard = false;
     std::vector<std::string> rules;
     for (std::size_t r = 0; r < kRuleCount; ++r) {
@@ -362,100 +329,74 @@ void jsonRule(std::ostream& out, const CaseFacts& f) {
             rules.push_back(kRules[r].name);
         }
     }
-    out << "{\"placed\": \""
-        << (standard        ? "as the standard says"
-            : rules.empty() ? "by no known rule"
-                            : "by rule")
-        << "\", \"rules\": [";
-    for (std::size_t k = 0; !standard && k < rules.size(); ++k) {
-        out << (k == 0 ? "" : ", ");
-        jsonString(out, rules[k]);
-    }
-    out << "], \"misplaced\": ";
-    if (standard) {
-        out << "null";
-    } else {
-        jsonString(out, f.misplaced);
-    }
-    out << "}";
+    Json rule;
+    rule["placed"] = standard        ? "as the standard says"
+                     : rules.empty() ? "by no known rule"
+                                     : "by rule";
+    rule["rules"] = standard ? std::vector<std::string>{} : rules;
+    rule["misplaced"] = standard ? Json(nullptr) : Json(f.misplaced);
+    return rule;
 }
 
 }  // namespace
 
 void writeReport(std::ostream& out, const Summary& s) {
-    out << "{\n  \"program\": \"a6_halo_exchange\",\n  \"schema\": " << kReportSchema
-        << ",\n  \"complete\": " << (s.running.empty() ? "true" : "false") << ",\n  \"running\": ";
-    if (s.running.empty()) {
-        out << "null";
-    } else {
-        jsonString(out, s.running);
-    }
-    out << ",\n  \"library\": ";
-    jsonString(out, s.library);
-    out << ",\n  \"version\": ";
-    jsonString(out, a6::versionNumber(s.library));
-    out << ",\n  \"ranks\": " << s.ranks << ",\n  \"grid\": [";
-    for (int d = 0; d < s.grid.n; ++d) {
-        out << (d == 0 ? "" : ", ") << s.grid.dims[d];
-    }
-    out << "],\n  \"periodic\": [";
-    for (int d = 0; d < s.grid.n; ++d) {
-        out << (d == 0 ? "" : ", ") << (s.grid.periodic[d] ? "true" : "false");
-    }
-    out << "],\n  \"block\": [";
+    Json report;
+    report["program"] = "a6_halo_exchange";
+    report["schema"] = kReportSchema;
+    report["complete"] = s.running.empty();
+    report["running"] = s.running.empty() ? Json(nullptr) : Json(s.running);
+    report["library"] = s.library;
+    report["version"] = a6::versionNumber(s.library);
+    report["ranks"] = s.ranks;
+    report["grid"] = std::vector<int>(s.grid.dims, s.grid.dims + s.grid.n);
+    report["periodic"] = std::vector<bool>(s.grid.periodic, s.grid.periodic + s.grid.n);
+    Json block = Json::array();
     for (int d = 0; d < s.layout.dims(); ++d) {
-        out << (d == 0 ? "" : ", ") << s.layout.extent(d);
+        block.push_back(s.layout.extent(d));
     }
-    out << "],\n  \"ghost\": " << s.layout.ghost << ",\n  \"scheme\": \"" << s.layout.scheme->name
-        << "\",\n  \"rules_on_this_grid\": [";
+    report["block"] = block;
+    report["ghost"] = s.layout.ghost;
+    report["scheme"] = s.layout.scheme->name;
     // As the header says them: each rule but a topology's own.
-    bool first = true;
+    Json rules = Json::array();
     for (const Topology t : {Topology::kCartesian, Topology::kGraph}) {
         for (std::size_t r = 0; r < kRuleCount; ++r) {
             if (kRules[r].rule != standardRule(t)) {
-                out << (first ? "\n" : ",\n") << "    {\"rule\": \"" << kRules[r].name
-                    << "\", \"topology\": \"" << topologyName(t) << "\", \"wrong\": "
-                    << (agreesWithStandard(kRules[r].rule, t, s.layout, s.grid) ? "false" : "true")
-                    << "}";
-                first = false;
+                rules.push_back(
+                    {{"rule", kRules[r].name},
+                     {"topology", topologyName(t)},
+                     {"wrong", !agreesWithStandard(kRules[r].rule, t, s.layout, s.grid)}});
             }
         }
     }
-    out << "\n  ],\n  \"cases\": [";
+    report["rules_on_this_grid"] = rules;
+    Json cases = Json::array();
     int failed = 0;
-    for (std::size_t k = 0; k < s.cases.size(); ++k) {
-        const CaseVerdict& c = s.cases[k];
+    for (const CaseVerdict& c : s.cases) {
         failed += c.verdict == Verdict::kWrong || c.verdict == Verdict::kCouldNotRun ? 1 : 0;
-        out << (k == 0 ? "\n" : ",\n") << "    {\"mode\": ";
-        jsonString(out, c.mode->name);
-        out << ", \"description\": ";
-        jsonString(out, c.column->name);
-        out << ", \"topology\": \"" << topologyName(c.mode->topology) << "\", \"verdict\": ";
-        jsonString(out, verdictName(c.verdict));
+        Json one;
+        one["mode"] = c.mode->name;
+        one["description"] = c.column->name;
+        one["topology"] = topologyName(c.mode->topology);
+        one["verdict"] = verdictName(c.verdict);
         if (c.verdict == Verdict::kWrong) {
-            out << ", \"first_wrong_cell\": ";
-            jsonString(out, c.detail);
-            out << ", \"wrong_cell\": ";
-            jsonWrongCell(out, c.detail.substr(0, c.detail.find("; blocks placed ")));
-            out << ", \"rule\": ";
-            jsonRule(out, c.facts);
+            one["first_wrong_cell"] = c.detail;
+            one["wrong_cell"] = wrongCellOf(c.detail.substr(0, c.detail.find("; blocks placed ")));
+            one["rule"] = ruleOf(c.facts);
         } else if (!c.detail.empty()) {
-            out << ", \"why\": ";
-            jsonString(out, c.detail);
+            one["why"] = c.detail;
         }
         if (!c.facts.error.empty()) {
-            out << ", \"library_error\": ";
-            jsonString(out, c.facts.error);
+            one["library_error"] = c.facts.error;
         }
-        out << "}";
+        cases.push_back(one);
     }
-    out << "\n  ],\n  \"failed\": " << failed << ",\n  \"verdict\": ";
-    if (s.running.empty()) {
-        jsonString(out, verdictLine(s));
-    } else {
-        out << "null";
-    }
-    out << "\n}\n";
+    report["cases"] = cases;
+    report["failed"] = failed;
+    report["verdict"] = s.running.empty() ? Json(verdictLine(s)) : Json(nullptr);
+    // A library's words need not be UTF-8: their bytes replaced, never thrown on.
+    out << report.dump(2, ' ', false, Json::error_handler_t::replace) << "\n";
 }
 
 }  // namespace halo

@@ -15,6 +15,7 @@ packages=(
   vde-switch vde-wirefilter nftables     # a delayed, a lossy and a cut link between the test hosts
   iputils-ping                           # showing the delay and the loss are in place
   libcli11-dev gnuplot-nox               # benchmark command line and plot
+  nlohmann-json3-dev libfmt-dev          # the JSON reports, the reports' figures
   jq                                     # reading the JSON reports in the tests
   stress-ng                              # the suite under an equal CPU load
   hwloc-nox                              # hwloc-calc: Open MPI 5's rankfile slots from CPU numbers

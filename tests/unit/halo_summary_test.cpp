@@ -4,6 +4,8 @@
 // and never counts a left-out case against "every"; the table's cells.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,15 +155,22 @@ TEST(Checked, ReadsTheCheckReport) {
     EXPECT_EQ(wrong.detail, "iteration 1: rank 2, east ghost");
 }
 
+// The report reads back as JSON whatever the library's words hold: quotes,
+// tabs, backslashes, a control character and bytes that are no UTF-8.
 TEST(Report, EscapesTheLibrarysWords) {
     halo::Summary s = summaryOf({"", {"put-fence"}, {"vector"}, {{"put-fence vector", N}}, ""});
-    s.cases[0].detail = "said \"no\"\tthen\\left";
+    s.cases[0].detail = "said \"no\"\tthen\\left\x01";
+    s.cases[0].facts.error = "MPI_ERR_OTHER: \xff\xfe";
     std::ostringstream out;
     halo::writeReport(out, s);
-    EXPECT_NE(out.str().find(R"("why": "said \"no\"\tthen\\left")"), std::string::npos)
-        << out.str();
-    EXPECT_NE(out.str().find(R"("version": "9.9.9")"), std::string::npos);
-    EXPECT_NE(out.str().find(R"("failed": 1)"), std::string::npos);
+    const nlohmann::json report = nlohmann::json::parse(out.str());
+    EXPECT_EQ(report["cases"][0]["why"], "said \"no\"\tthen\\left\x01") << out.str();
+    EXPECT_EQ(report["cases"][0]["library_error"], "MPI_ERR_OTHER: \uFFFD\uFFFD") << out.str();
+    EXPECT_EQ(report["version"], "9.9.9");
+    EXPECT_EQ(report["failed"], 1);
+    EXPECT_EQ(report["complete"], true);
+    EXPECT_EQ(report["grid"], nlohmann::json::parse("[2, 2]"));
+    EXPECT_EQ(report["periodic"], nlohmann::json::parse("[true, true]"));
 }
 
 // A mode this library lacks is left out, as the run says it ("# neighbor-init
@@ -174,10 +183,11 @@ TEST(Report, AModeNotInThisLibraryIsNotFailed) {
     s.cases.push_back(halo::notChecked(absent, *halo::findColumn("vector"), absent.missing));
     std::ostringstream out;
     halo::writeReport(out, s);
-    EXPECT_NE(out.str().find(R"("failed": 0)"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find(R"("verdict": "left out", "why": "not in this library")"),
-              std::string::npos)
-        << out.str();
+    const nlohmann::json report = nlohmann::json::parse(out.str());
+    EXPECT_EQ(report["failed"], 0) << out.str();
+    EXPECT_EQ(report["cases"][1]["verdict"], "left out");
+    EXPECT_EQ(report["cases"][1]["why"], "not in this library");
+    EXPECT_EQ(report["verdict"], "every case run was exact on this library, grid 2x2 periodic 1,1");
     EXPECT_EQ(halo::verdictLine(s),
               "every case run was exact on this library, grid 2x2 periodic 1,1");
 }
