@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "common/mpi_library.hpp"
+#include "csv_report.hpp"
 #include "halo/grid.hpp"
 #include "halo/layout.hpp"
 #include "interrupt.hpp"
+#include "json_report.hpp"
 #include "measure.hpp"
 #include "memory_guard.hpp"
 #include "options.hpp"
 #include "placement.hpp"
+#include "records.hpp"
 #include "report.hpp"
 #include "session.hpp"
 #include "whole_file.hpp"
@@ -87,13 +90,15 @@ int run(const Options& opt, int rank, int size) {
     }
     // The CSV is kept here and written whole at the end (beside the file,
     // then renamed over it): a run cut short leaves a previous one as it was.
+    // The JSON likewise, from the same records.
     std::ostringstream text;
     std::ostream* csv = rank == 0 && !opt.csv.empty() ? &text : nullptr;
+    std::vector<Record> records;
     int writable = 1;
-    if (csv != nullptr) {
-        const std::string why = a6::cannotWrite(opt.csv);
+    for (const std::string& file : {opt.csv, opt.json}) {
+        const std::string why = rank == 0 && !file.empty() ? a6::cannotWrite(file) : "";
         if (!why.empty()) {
-            std::cerr << "halo_bench: cannot write " << opt.csv << ": " << why << std::endl;
+            std::cerr << "halo_bench: cannot write " << file << ": " << why << std::endl;
             writable = 0;
         }
     }
@@ -141,8 +146,10 @@ int run(const Options& opt, int rank, int size) {
                         printStagingDetail(std::cout, r);
                     }
                 }
+                const std::vector<Record> block = recordsOf(k, opt.repetitions, results);
+                records.insert(records.end(), block.begin(), block.end());
                 if (csv != nullptr) {
-                    printCsvRows(*csv, k, opt.repetitions, results);
+                    printCsvRows(*csv, block);
                 }
                 // The direct scheme's figures against by phases, when both ran.
                 for (const BlockResult& r : results) {
@@ -164,6 +171,16 @@ int run(const Options& opt, int rank, int size) {
         const std::string why = a6::writeWhole(opt.csv, text.str());
         if (!why.empty()) {
             std::cerr << "halo_bench: cannot write " << opt.csv << ": " << why << std::endl;
+            status = 1;
+        }
+    }
+    if (rank == 0 && !opt.json.empty() && status == 0) {
+        a6::nowDoing("writing " + opt.json);
+        std::ostringstream json;
+        writeJson(json, {setting.library, gridText(grid), size, setting.sharedCore}, records);
+        const std::string why = a6::writeWhole(opt.json, json.str());
+        if (!why.empty()) {
+            std::cerr << "halo_bench: cannot write " << opt.json << ": " << why << std::endl;
             status = 1;
         }
     }

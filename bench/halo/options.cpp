@@ -135,6 +135,8 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
         ->check(CLI::Range(1, 20));
     app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")
         ->type_name("FILE");
+    app.add_option("--json", opt.json, "also write the CSV's records to FILE as JSON, for scripts")
+        ->type_name("FILE");
     app.add_flag("--staging-detail", opt.stagingDetail,
                  "after each block, the staging copies of every pack and manual case and "
                  "copy-only per phase, into the send buffers (pack) and out of the receive buffers "

@@ -34,6 +34,7 @@ struct Options {
     int repetitions = 5;
     int runs = 1;
     std::string csv;
+    std::string json;  // the same records as the CSV, as JSON (json_report.hpp)
     bool allowSharedCore = false;
     // After each block, its staged cases' copies per phase, pack and unpack
     // apart, the slowest rank's and each rank's own.

@@ -1,5 +1,7 @@
 #include "report.hpp"
 
+#include "analysis.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,162 +28,9 @@ std::string padded(const std::string& text, std::size_t width) {
     return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
-// The references of the paired ratios: a description against the manual
-// copy and against MPI_Pack in the same mode, a mode against MPI_Sendrecv
-// with the same description, every case against its mode's lower bound
-// (x/limit: how far it stands from the same messages moved from and into
-// contiguous buffers), and a graph mode against the same form on the
-// Cartesian communicator (/cart).
-struct Reference {
-    const char* label;
-    bool sameMode;      // the reference shares the mode, else the description
-    const char* other;  // the reference's description or mode; nullptr: the Cartesian form's
-};
-const Reference kReferences[] = {
-    {"/manual", true, "manual"},     {"/pack", true, "pack"},   {"/sendrecv", false, "sendrecv"},
-    {"x/limit", true, "contiguous"}, {"/cart", false, nullptr},
-};
-const Reference& kLimit = kReferences[3];
-const Reference& kCart = kReferences[4];
-
-// The Cartesian mode of a graph mode's form, or nullptr.
-const char* cartesianForm(const halo::Mode& mode) {
-    static const char* const pairs[][2] = {
-        {"graph", "neighbor"},           {"igraph", "ineighbor"},
-        {"graph-init", "neighbor-init"}, {"graph-v", "neighbor-v"},
-        {"igraph-v", "ineighbor-v"},     {"graph-v-init", "neighbor-v-init"}};
-    for (const auto& pair : pairs) {
-        if (std::strcmp(mode.name, pair[0]) == 0) {
-            return pair[1];
-        }
-    }
-    return nullptr;
-}
-constexpr std::size_t kReferenceCount = sizeof kReferences / sizeof kReferences[0];
-
-const CaseResult* find(const BlockResult& b, const char* mode, const char* column) {
-    for (const CaseResult& c : b.cases) {
-        if (std::strcmp(c.mode->name, mode) == 0 && std::strcmp(c.column->name, column) == 0) {
-            return &c;
-        }
-    }
-    return nullptr;
-}
-
-// The paired ratio of a timed case to its reference, when both are timed
-// and they differ.
-std::optional<Figure> ratio(const BlockResult& b, const CaseResult& c, const Reference& ref) {
-    if (c.copyOnly()) {
-        return std::nullopt;
-    }
-    const char* mode = ref.other != nullptr ? ref.other : cartesianForm(*c.mode);
-    if (!ref.sameMode && mode == nullptr) {
-        return std::nullopt;
-    }
-    const CaseResult* other =
-        ref.sameMode ? find(b, c.mode->name, ref.other) : find(b, mode, c.column->name);
-    if (other == nullptr || other == &c || !other->timed() || !c.timed()) {
-        return std::nullopt;
-    }
-    return bench::pairedRatio(c.samples.step, other->samples.step, kNoisyRatio);
-}
-
-// A manual case's staging inside the exchange against the same copies
-// alone: per repetition, its step over its mode's lower bound (the same
-// messages, nothing copied) divided by copy-only's step, then the median.
-// Near 1 when the exchange adds nothing to what the copies cost by
-// themselves.
 constexpr const char* kStagedLabel = "staged/copy";
-std::optional<Figure> stagedOverCopy(const BlockResult& b, const CaseResult& c) {
-    if (c.copyOnly() || !c.timed() || std::strcmp(c.column->name, "manual") != 0) {
-        return std::nullopt;
-    }
-    const CaseResult* limit = find(b, c.mode->name, halo::kContiguous.name);
-    const CaseResult* copy = find(b, halo::kCopyOnly.name, c.column->name);
-    if (limit == nullptr || copy == nullptr || !limit->timed() || !copy->timed()) {
-        return std::nullopt;
-    }
-    std::vector<double> staged;
-    for (std::size_t r = 0; r < c.samples.step.size(); ++r) {
-        staged.push_back((c.samples.step[r] - limit->samples.step[r]) / copy->samples.step[r]);
-    }
-    return bench::summarise(staged, kNoisyRatio);
-}
-
-// A staged case's staging copies inside the exchange (Samples::staging)
-// against copy-only's whole step, the same copies of manual with no MPI
-// call: per repetition, then the median. Near 1 when the copies cost inside
-// the exchange what they cost alone; pack's is MPI_Pack's and MPI_Unpack's
-// time against the same reference.
 constexpr const char* kStageLabel = "stage_us";
 constexpr const char* kStageCopyLabel = "stage/copy";
-std::optional<Figure> stageOverCopy(const BlockResult& b, const CaseResult& c) {
-    if (!c.timed() || c.samples.staging.empty()) {
-        return std::nullopt;
-    }
-    const CaseResult* copy = find(b, halo::kCopyOnly.name, "manual");
-    if (copy == nullptr || !copy->timed()) {
-        return std::nullopt;
-    }
-    return bench::pairedRatio(c.samples.staging, copy->samples.step, kNoisyRatio);
-}
-
-std::optional<double> stageTime(const CaseResult& c) {
-    if (!c.timed() || c.samples.staging.empty()) {
-        return std::nullopt;
-    }
-    return bench::summarise(c.samples.staging, 0).median;
-}
-
-bool isDatatype(const halo::Column& column) {
-    return column.staging == halo::Staging::kNone;
-}
-
-// The fastest among the timed cases that share a mode (byMode) or a
-// description, per group in table order.
-struct Group {
-    std::string name;
-    bench::Verdict verdict;
-};
-std::vector<Group> verdicts(const BlockResult& b, bool byMode) {
-    std::vector<std::string> groups;
-    for (const CaseResult& c : b.cases) {
-        const std::string g = byMode ? c.mode->name : c.column->name;
-        if (c.timed() && !c.reference() &&
-            std::find(groups.begin(), groups.end(), g) == groups.end()) {
-            groups.push_back(g);
-        }
-    }
-    std::vector<Group> result;
-    for (const std::string& g : groups) {
-        std::vector<std::string> names;
-        std::vector<std::vector<double>> steps;
-        for (const CaseResult& c : b.cases) {
-            if (c.timed() && !c.reference() && (byMode ? c.mode->name : c.column->name) == g) {
-                names.push_back(byMode ? c.column->name : c.mode->name);
-                steps.push_back(c.samples.step);
-            }
-        }
-        result.push_back({g, bench::fastest(names, steps)});
-    }
-    return result;
-}
-
-// The timed case nearest its mode's lower bound: the smallest median x/limit.
-struct Closest {
-    const CaseResult* c = nullptr;
-    Figure ratio;
-};
-Closest closest(const BlockResult& b) {
-    Closest best;
-    for (const CaseResult& c : b.cases) {
-        const std::optional<Figure> r = c.reference() ? std::nullopt : ratio(b, c, kLimit);
-        if (r && (best.c == nullptr || r->median < best.ratio.median)) {
-            best = {&c, *r};
-        }
-    }
-    return best;
-}
 
 void printClosest(std::ostream& out, const BlockResult& b) {
     const Closest best = closest(b);
@@ -192,52 +41,6 @@ void printClosest(std::ostream& out, const BlockResult& b) {
     }
     out << best.c->name() << ", " << fixed(best.ratio.median, 2)
         << "x its mode's contiguous lower bound\n";
-}
-
-// A case of a block in one of its schemes.
-struct Pick {
-    const BlockResult* in = nullptr;
-    const CaseResult* c = nullptr;
-};
-
-// What one block's figures answer over its schemes: the fastest case the
-// check found right (the smallest median step; neither a lower bound nor
-// the copies without MPI is an exchange) and the case closest to its mode's
-// lower bound (the smallest median x/limit, as closest() per scheme).
-struct Answer {
-    Pick fastest;
-    Pick closest;
-};
-
-double stepOf(const CaseResult& c) {
-    return bench::summarise(c.samples.step, kNoisyStep).median;
-}
-
-// results: one run's, of this block and maybe others.
-Answer answerOf(const std::vector<BlockResult>& results, const Block& block) {
-    Answer a;
-    double fastest = INFINITY;
-    double nearest = INFINITY;
-    for (const BlockResult& b : results) {
-        if (blockText(b.block) != blockText(block)) {
-            continue;
-        }
-        for (const CaseResult& c : b.cases) {
-            if (!c.timed() || c.reference()) {
-                continue;
-            }
-            if (stepOf(c) < fastest) {
-                fastest = stepOf(c);
-                a.fastest = {&b, &c};
-            }
-            const std::optional<Figure> r = ratio(b, c, kLimit);
-            if (r && r->median < nearest) {
-                nearest = r->median;
-                a.closest = {&b, &c};
-            }
-        }
-    }
-    return a;
 }
 
 // "sendrecv struct phases, 7.72 us, x/limit 3.92"
@@ -316,19 +119,6 @@ void printGraphVerdict(std::ostream& out, const BlockResult& b) {
     out << "\n";
 }
 
-// A direct case's step against the same case by phases, paired repetition
-// by repetition.
-std::optional<Figure> schemeRatio(const BlockResult& phases, const CaseResult& c) {
-    if (c.copyOnly()) {
-        return std::nullopt;
-    }
-    const CaseResult* other = find(phases, c.mode->name, c.column->name);
-    if (other == nullptr || !other->timed() || !c.timed()) {
-        return std::nullopt;
-    }
-    return bench::pairedRatio(c.samples.step, other->samples.step, kNoisyRatio);
-}
-
 Tally schemeTally(const BlockResult& direct, const BlockResult& phases) {
     Tally t;
     for (const CaseResult& c : direct.cases) {
@@ -337,35 +127,6 @@ Tally schemeTally(const BlockResult& direct, const BlockResult& phases) {
         }
     }
     return t;
-}
-
-// A guideline broken: slower than the reference in every repetition.
-struct Violation {
-    std::string text;
-};
-std::vector<Violation> violations(const BlockResult& b) {
-    std::vector<Violation> found;
-    for (const CaseResult& c : b.cases) {
-        if (!c.timed()) {
-            continue;
-        }
-        if (isDatatype(*c.column)) {
-            for (std::size_t k = 0; k < 2; ++k) {
-                const std::optional<Figure> r = ratio(b, c, kReferences[k]);
-                if (r && r->min > 1) {
-                    found.push_back({c.name() + " is slower than " + kReferences[k].other + ": " +
-                                     fixed(r->median, 2) + "x"});
-                }
-            }
-        } else if (std::strcmp(c.column->name, "pack") == 0) {
-            const std::optional<Figure> r = ratio(b, c, kReferences[0]);
-            if (r && r->min > kPackLimit) {
-                found.push_back({c.name() + " costs more than " + fixed(kPackLimit, 0) +
-                                 " manual copies: " + fixed(r->median, 2) + "x"});
-            }
-        }
-    }
-    return found;
 }
 
 constexpr std::size_t kNameWidth = 16;  // the longest mode name and a space
@@ -561,7 +322,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
 }
 
 void printStagingDetail(std::ostream& out, const BlockResult& b) {
-    const CaseResult* copy = find(b, halo::kCopyOnly.name, "manual");
+    const CaseResult* copy = findCase(b, halo::kCopyOnly.name, "manual");
     const bool reference = copy != nullptr && copy->timed();
     const std::size_t phases = b.phaseNames.size() > 0 ? b.phaseNames.size() : 1;
     out << "# staging per phase, block " << blockText(b.block) << schemeOf(b)
@@ -729,18 +490,6 @@ void printAnswer(std::ostream& out, const std::vector<BlockResult>& results) {
     out.flush();
 }
 
-const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const BlockResult& b) {
-    if (b.scheme == &halo::kByPhases) {
-        return nullptr;
-    }
-    for (const BlockResult& other : results) {
-        if (other.scheme == &halo::kByPhases && blockText(other.block) == blockText(b.block)) {
-            return &other;
-        }
-    }
-    return nullptr;
-}
-
 void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResult& phases) {
     std::vector<const halo::Mode*> modes;
     std::vector<const halo::Column*> columns;
@@ -774,7 +523,7 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
     for (const halo::Mode* mode : modes) {
         out << "# " << mode->name << std::string(kNameWidth - 1 - std::strlen(mode->name), ' ');
         for (std::size_t k = 0; k < columns.size(); ++k) {
-            const CaseResult* c = find(direct, mode->name, columns[k]->name);
+            const CaseResult* c = findCase(direct, mode->name, columns[k]->name);
             const std::optional<Figure> r = c != nullptr ? schemeRatio(phases, *c) : std::nullopt;
             out << " "
                 << padded(r ? fixed(r->median, 3) + (r->noisy ? "*" : " ") : "- ", widths[k]);
@@ -784,103 +533,6 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
     out << "# direct against by phases, "
         << text(schemeTally(direct, phases), "cases", "repetition") << "\n";
     out.flush();
-}
-
-void printCsvHeader(std::ostream& csv) {
-    for (std::size_t i = 0; i < halo::kModeCount; ++i) {
-        const halo::Mode& m = halo::kModes[i];
-        const char* twin = cartesianForm(m);
-        csv << "# mode: " << m.name << ", topology " << halo::topologyName(m.topology)
-            << (m.oneSided ? ", one-sided" : "") << (twin != nullptr ? ", twin " : "")
-            << (twin != nullptr ? twin : "") << "\n";
-    }
-    for (std::size_t i = 0; i < halo::kColumnCount; ++i) {
-        const halo::Column& c = halo::kColumns[i];
-        csv << "# description: " << c.name << ", "
-            << (c.staging == halo::Staging::kPack   ? "packed"
-                : c.staging == halo::Staging::kCopy ? "copied"
-                                                    : "datatype")
-            << "\n";
-    }
-    csv << "run,rows,cols,ghost,halo_bytes,case,mode,description,status,step_us,step_min_us,"
-           "step_max_us,columns_us,rows_us,vs_manual,vs_pack,vs_sendrecv,vs_limit,vs_cart,"
-           "iterations,"
-           "repetitions,planes,planes_us,scheme,vs_phases,staged_vs_copy,answer,stage_us,"
-           "stage_vs_copy,block\n";
-}
-
-namespace {
-
-void printCsvRows(std::ostream& csv, int run, int repetitions, const BlockResult& b,
-                  const BlockResult* byPhases, const Answer& answer) {
-    int index = 0;
-    for (const CaseResult& c : b.cases) {
-        csv << run << "," << b.block.rows << "," << b.block.cols << "," << b.ghost << ","
-            << b.haloBytes << "," << (c.timed() ? index++ : -1) << "," << c.mode->name << ","
-            << c.column->name << ","
-            << (c.timed() ? "timed"
-                : c.wrong ? "wrong"
-                          : "not-run");
-        if (c.timed()) {
-            const Figure step = bench::summarise(c.samples.step, kNoisyStep);
-            csv << "," << step.median << "," << step.min << "," << step.max;
-            for (int p = 0; p < 2; ++p) {
-                csv << ",";
-                if (b.phaseNames.size() > static_cast<std::size_t>(p)) {
-                    csv << bench::summarise(c.samples.phases[p], 0).median;
-                }
-            }
-            for (const Reference& ref : kReferences) {
-                const std::optional<Figure> r = ratio(b, c, ref);
-                csv << ",";
-                if (r) {
-                    csv << r->median;
-                }
-            }
-        } else {
-            csv << ",,,,,,,,,,";
-        }
-        csv << "," << b.iterations << "," << repetitions << "," << b.block.planes << ",";
-        if (c.timed() && b.phaseNames.size() > 2) {
-            csv << bench::summarise(c.samples.phases[2], 0).median;
-        }
-        csv << "," << b.scheme->name << ",";
-        if (byPhases != nullptr) {
-            if (const std::optional<Figure> r = schemeRatio(*byPhases, c)) {
-                csv << r->median;
-            }
-        }
-        csv << ",";
-        if (const std::optional<Figure> r = stagedOverCopy(b, c)) {
-            csv << r->median;
-        }
-        const bool fastest = answer.fastest.c == &c;
-        const bool closest = answer.closest.c == &c;
-        csv << "," << (fastest ? "fastest" : "") << (fastest && closest ? "+" : "")
-            << (closest ? "closest" : "");
-        csv << ",";
-        if (const std::optional<double> t = stageTime(c)) {
-            csv << *t;
-        }
-        csv << ",";
-        if (const std::optional<Figure> r = stageOverCopy(b, c)) {
-            csv << r->median;
-        }
-        csv << "," << blockText(b.block) << "\n";
-    }
-}
-
-}  // namespace
-
-void printCsvRows(std::ostream& csv, int run, int repetitions,
-                  const std::vector<BlockResult>& results) {
-    // Every figure as the table rounds it, and a program reads it back.
-    csv << std::setprecision(17);
-    const Answer answer = answerOf(results, results.front().block);
-    for (const BlockResult& b : results) {
-        printCsvRows(csv, run, repetitions, b, byPhasesOf(results, b), answer);
-    }
-    csv.flush();
 }
 
 void printReproducibility(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs) {

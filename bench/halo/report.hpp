@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "analysis.hpp"
 #include "halo/grid.hpp"
 #include "measure.hpp"
 #include "options.hpp"
 #include "placement.hpp"
 
 namespace halobench {
-
-constexpr double kNoisyStep = 0.25;   // spread above which a step figure is marked
-constexpr double kNoisyRatio = 0.10;  // and a paired ratio
-constexpr double kPackLimit = 4;      // MPI_Pack may cost this many manual copies
 
 struct Setting {
     std::string library;  // first line of MPI_Get_library_version
@@ -48,26 +45,10 @@ void printBlock(std::ostream& out, const BlockResult& block);
 // per case, phase and side, the slowest rank's median, its paired ratio to
 // copy-only's same phase and side, and each rank's own median.
 void printStagingDetail(std::ostream& out, const BlockResult& block);
-// For a direct result, the same block by phases among results (one run's),
-// else nullptr.
-const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const BlockResult& b);
 // A block timed in both schemes: each direct case's step against the same
 // case's by phases, as a table of mode x description, and how many are
 // faster, slower or neither.
 void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResult& phases);
-
-// Before the header line, one line per mode, "# mode: NAME, topology
-// cart|graph[, one-sided][, twin CART]" (twin: the same form on the
-// Cartesian communicator, the reference of /cart), and one per description,
-// "# description: NAME, datatype|packed|copied".
-void printCsvHeader(std::ostream& csv);
-// The rows of one block in every scheme it was timed in (results: one
-// run's, one per scheme): a direct case's vs_phases against the same case
-// by phases, and the answer column naming the block's fastest correct case
-// ("fastest") and the one closest to its limit ("closest"; "fastest+closest"
-// when one case is both), as printAnswer does.
-void printCsvRows(std::ostream& csv, int run, int repetitions,
-                  const std::vector<BlockResult>& results);
 
 // Per block, each case's median step over the runs, smallest to largest and
 // how far it moved, and the verdicts every run agreed on.

@@ -9,7 +9,7 @@
 # timed wherever a manual case is, and below each.
 # usage: check_halo.sh CSV KIND OUTDIR [--delayed PATTERN STEP COLUMNS ROWS [--planes PLANES]]
 #                      [--not-timed MODE DESCRIPTION]... [--below US]
-#                      [--limit-moved MODE] [--phases-moved MODE]
+#                      [--limit-moved MODE] [--phases-moved MODE] [--json JSON]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 #   --delayed: the cases "MODE DESCRIPTION" matching the shell PATTERN were
 #   slowed by the shim: their smallest step is at least STEP microseconds,
@@ -27,11 +27,14 @@
 #   --phases-moved: MODE's direct messages alone were slowed: every direct
 #   case of MODE stands above 100x the same case by phases (/phases), every
 #   other below.
+#   --json: the run's JSON (--json) holds the CSV's records, field by field
+#   under the header's names, the figures equal (null where the CSV's field
+#   is empty), and says the CSV's library and grid.
 set -u
 source "$(dirname "$0")/../../tools/per_rank.sh"
 csv=$1 output=$(per_rank_file "$2" "$3" 0 stdout)
 shift 3
-pattern="" step=0 columns=0 rows=0 planes=0 not_timed=() below="" limit_moved="" phases_moved=""
+pattern="" step=0 columns=0 rows=0 planes=0 not_timed=() below="" limit_moved="" phases_moved="" json=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --delayed) pattern=$2 step=$3 columns=$4 rows=$5; shift 5 ;;
@@ -40,6 +43,7 @@ while [ $# -gt 0 ]; do
     --below) below=$2; shift 2 ;;
     --limit-moved) limit_moved=$2; shift 2 ;;
     --phases-moved) phases_moved=$2; shift 2 ;;
+    --json) json=$2; shift 2 ;;
     *) echo "check_halo.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -55,6 +59,7 @@ grep -qx "# grid: $grid" "$csv" || fail "the CSV names another grid than the hea
 # the CSV's "# mode:" lines name it: "graph neighbor" a line.
 twins=$(sed -n 's/^# mode: \([^,]*\),.*, twin \([^,]*\).*/\1 \2/p' "$csv")
 [ -n "$twins" ] || fail "the CSV names no graph mode's Cartesian twin"
+csv_file=$csv
 csv=$(csv_body "$csv" halo_bench "$ranks" "$output" 2>&1) || { echo "$csv"; exit 1; }
 trap 'rm -f "$csv"' EXIT
 # One run: no run headings, no summary over runs.
@@ -547,6 +552,37 @@ if [ -n "$pattern" ]; then
         fail "the guidelines do not list ${delayed_modes[$k]} ${delayed_types[$k]} as slower than $reference"
     done
   done
+fi
+if [ -n "$json" ]; then
+  if ! jq -e . "$json" >/dev/null 2>&1; then
+    fail "no JSON at $json, or not JSON"
+  else
+    [ "$(jq -r .library "$json")" = "$(sed -n 's/^# library: //p' "$csv_file")" ] ||
+      fail "the JSON's library is not the CSV's"
+    [ "$(jq -r .grid "$json")" = "$grid" ] || fail "the JSON's grid $(jq -r .grid "$json") is not $grid"
+    # Each record as a CSV line of the header's fields, in the CSV's order.
+    records=$(jq -r --arg names "$(head -n 1 "$csv")" '($names | split(",")) as $n | .records[] |
+                [.[$n[]] | if . == null then "" else tostring end] | join(",")' "$json")
+    problems=$(awk -F, -v records="$records" "$csv_awk"'
+      row() { line[++n] = $0 }
+      END {
+        m = split(records, got, "\n")
+        if (m != n) print "the JSON has " m " records, the CSV " n
+        for (i = 1; i <= n && i <= m; i++) {
+          k = split(line[i], want, ","); split(got[i], have, ",")
+          for (f = 1; f <= k; f++) {
+            same = want[f] == have[f]
+            if (!same && want[f] ~ /^-?[0-9.e+-]+$/ && have[f] ~ /^-?[0-9.e+-]+$/) {
+              d = want[f] - have[f]; if (d < 0) d = -d
+              a = want[f] < 0 ? -want[f] : want[f]
+              same = d <= 1e-12 * a
+            }
+            if (!same) { print "record " i ": the CSV has \"" line[i] "\", the JSON \"" got[i] "\""; break }
+          }
+        }
+      }' "$csv") || fail "the check of the JSON could not run"
+    [ -z "$problems" ] || while IFS= read -r line; do fail "$line"; done <<<"$problems"
+  fi
 fi
 [ "$failures" -eq 0 ] || exit 1
 echo "every figure in the table is the CSV's, every ratio within its repetitions' bounds${pattern:+, the delay of $pattern where it belongs}"

@@ -74,6 +74,7 @@ set(HALO_QUICK --grid 2x2 --blocks 6x6,24x12 --iterations 5 --warmup 1 --repetit
 function(add_halo_bench_test name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "PLOTS;AGREED" "NP" "ARGS;QUICK;RANK_ENV;CHECK;STDOUT_HAS;STDERR_HAS")
   set(csv ${A6_RANK_OUTPUT}/${name}.csv)
+  set(json ${A6_RANK_OUTPUT}/${name}.json)
   set(stderr)
   if(arg_STDERR_HAS)
     set(stderr STDERR_HAS ${arg_STDERR_HAS})
@@ -85,7 +86,7 @@ function(add_halo_bench_test name)
     set(arg_QUICK ${HALO_QUICK})
   endif()
   set(checks CHECK figures ${A6_TESTS_SOURCE_DIR}/bench/check_halo.sh ${csv}
-             ${A6_LAUNCHER_KIND} ${A6_RANK_OUTPUT}/${name} ${arg_CHECK})
+             ${A6_LAUNCHER_KIND} ${A6_RANK_OUTPUT}/${name} --json ${json} ${arg_CHECK})
   if(arg_PLOTS)
     list(APPEND checks CHECK plots ${A6_TESTS_SOURCE_DIR}/bench/check_plots.sh ${csv}
                 ${A6_RANK_OUTPUT}/${name}.plots)
@@ -95,7 +96,8 @@ function(add_halo_bench_test name)
                 ${A6_LAUNCHER_KIND} ${A6_RANK_OUTPUT}/${name})
   endif()
   math(EXPR last "${arg_NP} - 1")
-  add_mpi_test(NAME ${name} TARGET halo_bench NP ${arg_NP} ARGS ${arg_QUICK} ${arg_ARGS} --csv ${csv} ${stderr}
+  add_mpi_test(NAME ${name} TARGET halo_bench NP ${arg_NP} ARGS ${arg_QUICK} ${arg_ARGS} --csv ${csv} --json ${json}
+               ${stderr}
                RANK_ENV OMPI_MCA_mpi_yield_when_idle=1 ${arg_RANK_ENV} PRELOAD $<TARGET_FILE:type_balance>
                STDOUT_HAS "0=^# MPI library: [^ ]" "0=^# rank ${last}: host [^ ]+, CPUs [0-9]" "0=^# done in "
                           ${arg_STDOUT_HAS}
