@@ -7,6 +7,8 @@
 #include <cstring>
 #include <set>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include "check.hpp"
@@ -21,13 +23,9 @@ const char* const kCouldNotRun = "could not run: ";
 
 std::string gridText(const Summary& s) {
     const Grid& g = s.grid;
-    std::string shape;
-    std::string wraps;
-    for (int d = 0; d < g.n; ++d) {
-        shape += (d == 0 ? "" : "x") + std::to_string(g.dims[d]);
-        wraps += (d == 0 ? "" : ",") + std::string(g.periodic[d] ? "1" : "0");
-    }
-    return "grid " + shape + " periodic " + wraps +
+    const std::vector<int> wraps(g.periodic, g.periodic + g.n);
+    return fmt::format("grid {} periodic {}", fmt::join(g.dims, g.dims + g.n, "x"),
+                       fmt::join(wraps, ",")) +
            (s.layout.scheme == &kByPhases
                 ? ""
                 : std::string(" by the ") + s.layout.scheme->name + " scheme");
@@ -232,11 +230,11 @@ void printTable(std::ostream& out, const Summary& s) {
     std::vector<std::size_t> widths;
     for (const Column* c : columns) {
         widths.push_back(std::max<std::size_t>(std::strlen(c->name), 6) + 1);
-        out << std::string(widths.back() - std::strlen(c->name), ' ') << c->name;
+        out << fmt::format("{:>{}}", c->name, widths.back());
     }
     out << "\n";
     for (const Mode* m : modesOf(s)) {
-        out << "# " << m->name << std::string(names + 1 - std::strlen(m->name), ' ');
+        out << fmt::format("# {:<{}}", m->name, names + 1);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             std::string cell = "";
             for (const CaseVerdict& c : s.cases) {
@@ -247,7 +245,7 @@ void printTable(std::ostream& out, const Summary& s) {
                                                                 : "-";
                 }
             }
-            out << std::string(widths[k] - cell.size(), ' ') << cell;
+            out << fmt::format("{:>{}}", cell, widths[k]);
         }
         out << "\n";
     }

@@ -1,5 +1,8 @@
 #include "report.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,13 +15,11 @@ namespace bench {
 namespace {
 
 std::string fixed(double value, int width, int precision, const char* mark = "") {
-    char text[64];
-    std::snprintf(text, sizeof text, "%*.*f%s", width, precision, value, mark);
-    return text;
+    return fmt::format("{:{}.{}f}{}", value, std::max(width, 0), precision, mark);
 }
 
 std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+    return fmt::format("{:>{}}", text, width);
 }
 
 std::string shapeText(const Shape& s) {
@@ -44,9 +45,7 @@ constexpr std::size_t kBytesWidth = 9;
 std::string methodList() {
     std::string text;
     for (std::size_t m = 0; m < kMethodCount; ++m) {
-        text += "  " + std::string(kMethods[m].name) +
-                std::string(17 - std::strlen(kMethods[m].name), ' ') + kMethods[m].description +
-                "\n";
+        text += fmt::format("  {:<17}{}\n", kMethods[m].name, kMethods[m].description);
     }
     return text;
 }
@@ -89,22 +88,17 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
         out << "100 (10)";
     }
     out << " untimed; * = spread (max - min) / median above "
-        << static_cast<int>(kNoisyLatency * 100) << "%\n"
+        << static_cast<int>(kNoisyFigure * 100) << "%\n"
         << "# ratios: per repetition, of methods measured side by side, then the median; * = "
            "spread above "
         << static_cast<int>(kNoisyRatio * 100) << "%; a noisy shape is measured again, " << kRetries
         << " times at most\n"
         << "# fastest: of ";
-    for (std::size_t k = 0; k < kCandidates.size(); ++k) {
-        out << (k == 0 ? "" : ", ") << kCandidates[k];
-    }
-    out << "; a ~ b: b beat a in some repetition, a tie within the noise\n";
+    out << fmt::format("{}", fmt::join(kCandidates, ", "))
+        << "; a ~ b: b beat a in some repetition, a tie within the noise\n";
     if (!opt.methods.empty()) {
-        out << "# methods: timed only ";
-        for (std::size_t k = 0; k < opt.methods.size(); ++k) {
-            out << (k == 0 ? "" : ", ") << opt.methods[k];
-        }
-        out << " (--methods); the others, and the ratios of them, show as -\n";
+        out << "# methods: timed only " << fmt::format("{}", fmt::join(opt.methods, ", "))
+            << " (--methods); the others, and the ratios of them, show as -\n";
     }
     out << "#" << padded("shape", kShapeWidth - 1) << padded("bytes", kBytesWidth + 1);
     for (std::size_t m = 0; m < kMethodCount; ++m) {
@@ -138,11 +132,8 @@ void printViolations(std::ostream& out, const std::vector<ShapeResult>& run) {
     for (const ShapeResult& r : run) {
         count += r.violations.size();
     }
-    out << "# datatype guidelines (a derived datatype no slower than ";
-    for (std::size_t k = 0; k < kGuidelineReferences.size(); ++k) {
-        out << (k == 0 ? "" : " nor than ") << kGuidelineReferences[k];
-    }
-    out << "): ";
+    out << "# datatype guidelines (a derived datatype no slower than "
+        << fmt::format("{}", fmt::join(kGuidelineReferences, " nor than ")) << "): ";
     if (count == 0) {
         out << "no violation" << std::endl;
         return;

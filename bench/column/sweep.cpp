@@ -70,7 +70,7 @@ void summariseShape(ShapeResult& r) {
     r.figures.clear();
     r.ratios.clear();
     for (std::size_t m = 0; m < r.latencies.size(); ++m) {
-        r.figures.push_back(r.timed[m] ? summarise(r.latencies[m], kNoisyLatency) : Figure{});
+        r.figures.push_back(r.timed[m] ? summarise(r.latencies[m], kNoisyFigure) : Figure{});
     }
     for (std::size_t k = 0; k < kRatioCount; ++k) {
         r.ratios.push_back(r.hasRatio(k)
@@ -100,8 +100,8 @@ void summariseShape(ShapeResult& r) {
             }
             const Figure ratio =
                 pairedRatio(r.latencies[m], r.latencies[methodIndex(reference.c_str())], 0);
-            if (ratio.min > 1) {
-                r.violations.push_back({kMethods[m].name, reference, ratio});
+            if (const std::optional<Violation> v = violated(kMethods[m].name, reference, ratio)) {
+                r.violations.push_back(*v);
             }
         }
     }

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "options.hpp"
+#include "guidelines.hpp"
 #include "stats.hpp"
 
 namespace bench {
 
-constexpr double kNoisyLatency = 0.25;  // spread above which a latency is marked
-constexpr double kNoisyRatio = 0.10;    // and a paired ratio
 constexpr int kRetries = 2;
 constexpr long kLargePayload = 8192;  // bytes: the OSU benchmarks' large messages
 
@@ -33,13 +32,6 @@ extern const std::vector<std::string> kCandidates;
 // datatype should be no slower than packing it and sending the packed
 // bytes, nor than copying it by hand into a contiguous buffer.
 extern const std::vector<std::string> kGuidelineReferences;
-
-// A datatype method slower than a reference in every repetition.
-struct Violation {
-    std::string method;
-    std::string reference;
-    Figure ratio;  // method / reference, paired
-};
 
 // Whether each method of the table is timed: all, or those --methods names.
 std::vector<bool> timedMethods(const Options& opt);

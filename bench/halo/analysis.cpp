@@ -156,7 +156,7 @@ Closest closest(const BlockResult& b) {
 // lower bound (the smallest median x/limit, as closest() per scheme).
 
 double stepOf(const CaseResult& c) {
-    return bench::summarise(c.samples.step, kNoisyStep).median;
+    return bench::summarise(c.samples.step, bench::kNoisyFigure).median;
 }
 
 // results: one run's, of this block and maybe others.
@@ -199,28 +199,24 @@ std::optional<Figure> schemeRatio(const BlockResult& phases, const CaseResult& c
     return bench::pairedRatio(c.samples.step, other->samples.step, kNoisyRatio);
 }
 
-// A guideline broken: slower than the reference in every repetition.
 std::vector<Violation> violations(const BlockResult& b) {
     std::vector<Violation> found;
+    auto check = [&](const CaseResult& c, const Reference& ref, double limit) {
+        const std::optional<Figure> r = ratio(b, c, ref);
+        if (const std::optional<Violation> v =
+                r ? bench::violated(c.name(), ref.other, *r, limit) : std::nullopt) {
+            found.push_back(*v);
+        }
+    };
     for (const CaseResult& c : b.cases) {
         if (!c.timed()) {
             continue;
         }
         if (isDatatype(*c.column)) {
-            for (std::size_t k = 0; k < 2; ++k) {
-                const std::optional<Figure> r = ratio(b, c, kReferences[k]);
-                if (r && r->min > 1) {
-                    found.push_back({c.name() + " is slower than " + kReferences[k].other + ": " +
-                                     fmt::format("{:.2f}", r->median) + "x"});
-                }
-            }
+            check(c, kReferences[0], 1);
+            check(c, kReferences[1], 1);
         } else if (std::strcmp(c.column->name, "pack") == 0) {
-            const std::optional<Figure> r = ratio(b, c, kReferences[0]);
-            if (r && r->min > kPackLimit) {
-                found.push_back({c.name() + " costs more than " +
-                                 fmt::format("{:.0f}", kPackLimit) +
-                                 " manual copies: " + fmt::format("{:.2f}", r->median) + "x"});
-            }
+            check(c, kReferences[0], kPackLimit);
         }
     }
     return found;

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "guidelines.hpp"
 #include "measure.hpp"
 #include "stats.hpp"
 
 namespace halobench {
 
-constexpr double kNoisyStep = 0.25;   // spread above which a step figure is marked
-constexpr double kNoisyRatio = 0.10;  // and a paired ratio
-constexpr double kPackLimit = 4;      // MPI_Pack may cost this many manual copies
+using bench::kNoisyRatio;         // the noise marks both benchmarks print
+using bench::Violation;           // and the guidelines broken
+constexpr double kPackLimit = 4;  // MPI_Pack may cost this many manual copies
 
 // The references of the paired ratios: a description against the manual
 // copy and against MPI_Pack in the same mode, a mode against MPI_Sendrecv
@@ -92,10 +93,8 @@ double stepOf(const CaseResult& c);
 // results: one run's, of this block and maybe others.
 Answer answerOf(const std::vector<BlockResult>& results, const Block& block);
 
-// A guideline broken: slower than the reference in every repetition.
-struct Violation {
-    std::string text;
-};
+// The guidelines b's cases break: a datatype slower than pack or manual in
+// its mode, pack costlier than kPackLimit manual copies (limit kPackLimit).
 std::vector<Violation> violations(const BlockResult& b);
 
 // For a direct result, the same block by phases among results (one run's),

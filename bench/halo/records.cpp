@@ -85,7 +85,7 @@ std::vector<Record> recordsOf(int run, int repetitions, const std::vector<BlockR
             if (!c.timed()) {
                 continue;
             }
-            const bench::Figure step = bench::summarise(c.samples.step, kNoisyStep);
+            const bench::Figure step = bench::summarise(c.samples.step, bench::kNoisyFigure);
             f.set("step_us", step.median);
             f.set("step_min_us", step.min);
             f.set("step_max_us", step.max);

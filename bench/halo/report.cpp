@@ -2,6 +2,9 @@
 
 #include "analysis.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -19,13 +22,11 @@ namespace {
 using bench::Figure;
 
 std::string fixed(double value, int precision) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", precision, value);
-    return text;
+    return fmt::format("{:.{}f}", value, precision);
 }
 
 std::string padded(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+    return fmt::format("{:>{}}", text, width);
 }
 
 constexpr const char* kStagedLabel = "staged/copy";
@@ -221,14 +222,12 @@ std::string caseList() {
     std::string text = "  modes:\n";
     for (std::size_t i = 0; i < halo::kModeCount; ++i) {
         const halo::Mode& m = halo::kModes[i];
-        text += "    " + std::string(m.name) + std::string(16 - std::strlen(m.name), ' ') + m.text +
-                "\n";
+        text += fmt::format("    {:<16}{}\n", m.name, m.text);
     }
     text += "  column descriptions:\n";
     for (std::size_t i = 0; i < halo::kColumnCount; ++i) {
         const halo::Column& c = halo::kColumns[i];
-        text += "    " + std::string(c.name) + std::string(16 - std::strlen(c.name), ' ') + c.text +
-                "\n";
+        text += fmt::format("    {:<16}{}\n", c.name, c.text);
     }
     text += "  timed beside every mode:\n    contiguous      " +
             std::string(halo::kContiguous.text) + "\n";
@@ -238,11 +237,7 @@ std::string caseList() {
 }
 
 std::string gridText(const halo::Grid& grid) {
-    std::string text;
-    for (int d = 0; d < grid.n; ++d) {
-        text += (d == 0 ? "" : "x") + std::to_string(grid.dims[d]);
-    }
-    return text;
+    return fmt::format("{}", fmt::join(grid.dims, grid.dims + grid.n, "x"));
 }
 
 namespace {
@@ -252,20 +247,14 @@ std::string schemesHeading(const std::vector<std::string>& schemes) {
     if (schemes.size() == 1) {
         return schemes[0] == halo::kByPhases.name ? "" : ", scheme " + schemes[0];
     }
-    std::string text = ", schemes ";
-    for (std::size_t k = 0; k < schemes.size(); ++k) {
-        text += (k == 0 ? "" : ",") + schemes[k];
-    }
-    return text;
+    return fmt::format(", schemes {}", fmt::join(schemes, ","));
 }
 
 }  // namespace
 
 void printHeader(std::ostream& out, const Setting& setting, const Options& opt) {
-    std::string periodic;
-    for (int d = 0; d < setting.grid.n; ++d) {
-        periodic += (d == 0 ? "" : ",") + std::to_string(setting.grid.periodic[d] ? 1 : 0);
-    }
+    const std::vector<int> wraps(setting.grid.periodic, setting.grid.periodic + setting.grid.n);
+    const std::string periodic = fmt::format("{}", fmt::join(wraps, ","));
     out << "# MPI library: " << setting.library << "\n"
         << "# halo_bench: grid " << gridText(setting.grid) << ", periodic " << periodic
         << schemesHeading(setting.schemes) << ", ghost " << opt.ghost << ", blocks";
@@ -306,7 +295,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
                   "and south, contiguous), each the slowest rank's; ")
         << "median over the timed steps, then over " << opt.repetitions
         << " repetitions, each measuring every case in turn; * = spread (max - "
-        << "min) / median above " << static_cast<int>(kNoisyStep * 100) << "%\n"
+        << "min) / median above " << static_cast<int>(bench::kNoisyFigure * 100) << "%\n"
         << "# ratios: step against the same mode's manual and pack, against sendrecv with the "
            "same description, x/limit against the same mode's lower bound (contiguous: the "
            "same messages from and into contiguous buffers, nothing packed or copied), and a "
@@ -398,7 +387,7 @@ void printBlock(std::ostream& out, const BlockResult& b) {
         if (!c.timed()) {
             continue;
         }
-        const Figure step = bench::summarise(c.samples.step, kNoisyStep);
+        const Figure step = bench::summarise(c.samples.step, bench::kNoisyFigure);
         out << padded(c.mode->name, kNameWidth) << " " << padded(c.column->name, kNameWidth) << " "
             << padded(fixed(step.median, 2) + (step.noisy ? "*" : " "), kFigureWidth) << " "
             << padded(fixed(step.spread() * 100, 0) + "%", 7);
@@ -474,7 +463,10 @@ void printBlock(std::ostream& out, const BlockResult& b) {
         out << broken.size() << " violation" << (broken.size() == 1 ? "" : "s")
             << ", in every repetition (the median of the paired ratio):\n";
         for (const Violation& v : broken) {
-            out << "#   " << v.text << "\n";
+            out << "#   " << v.method
+                << (v.limit == 1 ? " is slower than " + v.reference
+                                 : " costs more than " + fixed(v.limit, 0) + " manual copies")
+                << ": " << fixed(v.ratio.median, 2) << "x\n";
         }
     }
     out.flush();
@@ -521,7 +513,7 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
     }
     out << "\n";
     for (const halo::Mode* mode : modes) {
-        out << "# " << mode->name << std::string(kNameWidth - 1 - std::strlen(mode->name), ' ');
+        out << fmt::format("# {:<{}}", mode->name, kNameWidth - 1);
         for (std::size_t k = 0; k < columns.size(); ++k) {
             const CaseResult* c = findCase(direct, mode->name, columns[k]->name);
             const std::optional<Figure> r = c != nullptr ? schemeRatio(phases, *c) : std::nullopt;

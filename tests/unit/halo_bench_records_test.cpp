@@ -28,9 +28,12 @@ using halobench::Value;
 // bound) with one step per repetition.
 CaseResult timed(const char* mode, const char* column, std::vector<double> steps,
                  std::vector<double> staging = {}) {
-    CaseResult c{
-        mode == std::string("copy-only") ? &halo::kCopyOnly : halo::findMode(mode),
-        column == std::string("contiguous") ? &halo::kContiguous : halo::findColumn(column), "", false, {}};
+    CaseResult c{mode == std::string("copy-only") ? &halo::kCopyOnly : halo::findMode(mode),
+                 column == std::string("contiguous") ? &halo::kContiguous
+                                                     : halo::findColumn(column),
+                 "",
+                 false,
+                 {}};
     c.samples.step = steps;
     c.samples.phases[0] = steps;
     c.samples.phases[1] = std::vector<double>(steps.size(), 0.5);
@@ -128,7 +131,10 @@ TEST(Analysis, ListsTheGuidelinesBrokenInEveryRepetition) {
     // manual in every one; pack costs less than 4 manual copies.
     const std::vector<halobench::Violation> broken = halobench::violations(byPhases());
     ASSERT_EQ(broken.size(), 1u);
-    EXPECT_EQ(broken[0].text, "sendrecv vector is slower than pack: 2.00x");
+    EXPECT_EQ(broken[0].method, "sendrecv vector");
+    EXPECT_EQ(broken[0].reference, "pack");
+    EXPECT_EQ(broken[0].ratio.median, 2);
+    EXPECT_EQ(broken[0].limit, 1);
 }
 
 TEST(Records, CarryEveryFieldOfEveryCase) {
