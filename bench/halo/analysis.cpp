@@ -234,4 +234,42 @@ const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const Blo
     return nullptr;
 }
 
+Side sideOf(const Figure& r) {
+    return r.max < 1 ? Side::kFaster : r.min > 1 ? Side::kSlower : Side::kNeither;
+}
+
+// Each graph mode against its Cartesian form (/cart), over the descriptions
+// both timed: how many it beats, loses to and ties with.
+std::vector<std::pair<std::string, Tally>> graphTallies(const BlockResult& b) {
+    std::vector<std::pair<std::string, Tally>> tallies;
+    for (const CaseResult& c : b.cases) {
+        if (c.reference()) {
+            continue;
+        }
+        const std::optional<Figure> r = ratio(b, c, kCart);
+        if (!r) {
+            continue;
+        }
+        if (tallies.empty() || tallies.back().first != c.mode->name) {
+            tallies.push_back({c.mode->name, {}});
+        }
+        tallies.back().second.add(sideOf(*r));
+    }
+    return tallies;
+}
+
+const char* word(const Tally& t) {
+    return t.count[0] == t.total() ? "faster" : t.count[1] == t.total() ? "slower" : "mixed";
+}
+
+Tally schemeTally(const BlockResult& direct, const BlockResult& phases) {
+    Tally t;
+    for (const CaseResult& c : direct.cases) {
+        if (const std::optional<Figure> r = schemeRatio(phases, c)) {
+            t.add(sideOf(*r));
+        }
+    }
+    return t;
+}
+
 }  // namespace halobench

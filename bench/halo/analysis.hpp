@@ -101,4 +101,23 @@ std::vector<Violation> violations(const BlockResult& b);
 // else nullptr.
 const BlockResult* byPhasesOf(const std::vector<BlockResult>& results, const BlockResult& b);
 
+// Which side of 1 a paired ratio stays on in every repetition: a case
+// faster or slower than its reference, or neither (a tie within the noise).
+enum class Side { kFaster, kSlower, kNeither };
+Side sideOf(const bench::Figure& r);
+struct Tally {
+    int count[3] = {0, 0, 0};  // by Side
+    void add(Side s) { ++count[static_cast<int>(s)]; }
+    int total() const { return count[0] + count[1] + count[2]; }
+};
+
+// Each graph mode against its Cartesian form (/cart), over the descriptions
+// both timed: how many it beats, loses to and ties with.
+std::vector<std::pair<std::string, Tally>> graphTallies(const BlockResult& b);
+// What one tally says in a word, for the agreement over runs: "faster",
+// "slower" or "mixed".
+const char* word(const Tally& t);
+// Each direct case against the same case by phases.
+Tally schemeTally(const BlockResult& direct, const BlockResult& phases);
+
 }  // namespace halobench

@@ -23,6 +23,7 @@
 #include "options.hpp"
 #include "placement.hpp"
 #include "records.hpp"
+#include "runs_report.hpp"
 #include "report.hpp"
 #include "session.hpp"
 #include "whole_file.hpp"

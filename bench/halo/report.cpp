@@ -1,6 +1,7 @@
 #include "report.hpp"
 
 #include "analysis.hpp"
+#include "text.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -20,14 +21,6 @@ namespace halobench {
 namespace {
 
 using bench::Figure;
-
-std::string fixed(double value, int precision) {
-    return fmt::format("{:.{}f}", value, precision);
-}
-
-std::string padded(const std::string& text, std::size_t width) {
-    return fmt::format("{:>{}}", text, width);
-}
 
 constexpr const char* kStagedLabel = "staged/copy";
 constexpr const char* kStageLabel = "stage_us";
@@ -59,54 +52,6 @@ void printVerdicts(std::ostream& out, const std::vector<Group>& groups, const ch
     out << "\n";
 }
 
-// ", scheme direct" after a block by the direct scheme; nothing by phases.
-std::string schemeOf(const BlockResult& b) {
-    return b.scheme == &halo::kByPhases ? "" : std::string(", scheme ") + b.scheme->name;
-}
-
-// Which side of 1 a paired ratio stays on in every repetition: a case
-// faster or slower than its reference, or neither (a tie within the noise).
-enum class Side { kFaster, kSlower, kNeither };
-Side sideOf(const Figure& r) {
-    return r.max < 1 ? Side::kFaster : r.min > 1 ? Side::kSlower : Side::kNeither;
-}
-struct Tally {
-    int count[3] = {0, 0, 0};  // by Side
-    void add(Side s) { ++count[static_cast<int>(s)]; }
-    int total() const { return count[0] + count[1] + count[2]; }
-};
-// "of 8 descriptions: 2 faster in every repetition, 5 slower, 1 neither"
-std::string text(const Tally& t, const char* of, const char* every) {
-    return "of " + std::to_string(t.total()) + " " + of + ": " + std::to_string(t.count[0]) +
-           " faster in every " + every + ", " + std::to_string(t.count[1]) + " slower, " +
-           std::to_string(t.count[2]) + " neither";
-}
-
-// Each graph mode against its Cartesian form (/cart), over the descriptions
-// both timed: how many it beats, loses to and ties with.
-std::vector<std::pair<std::string, Tally>> graphTallies(const BlockResult& b) {
-    std::vector<std::pair<std::string, Tally>> tallies;
-    for (const CaseResult& c : b.cases) {
-        if (c.reference()) {
-            continue;
-        }
-        const std::optional<Figure> r = ratio(b, c, kCart);
-        if (!r) {
-            continue;
-        }
-        if (tallies.empty() || tallies.back().first != c.mode->name) {
-            tallies.push_back({c.mode->name, {}});
-        }
-        tallies.back().second.add(sideOf(*r));
-    }
-    return tallies;
-}
-
-// What one tally says in a word, for the agreement over runs.
-const char* word(const Tally& t) {
-    return t.count[0] == t.total() ? "faster" : t.count[1] == t.total() ? "slower" : "mixed";
-}
-
 void printGraphVerdict(std::ostream& out, const BlockResult& b) {
     const auto tallies = graphTallies(b);
     if (tallies.empty()) {
@@ -118,102 +63,6 @@ void printGraphVerdict(std::ostream& out, const BlockResult& b) {
             << text(tallies[k].second, "descriptions", "repetition");
     }
     out << "\n";
-}
-
-Tally schemeTally(const BlockResult& direct, const BlockResult& phases) {
-    Tally t;
-    for (const CaseResult& c : direct.cases) {
-        if (const std::optional<Figure> r = schemeRatio(phases, c)) {
-            t.add(sideOf(*r));
-        }
-    }
-    return t;
-}
-
-constexpr std::size_t kNameWidth = 16;  // the longest mode name and a space
-constexpr std::size_t kFigureWidth = 11;
-
-// Over the runs, per direct case timed in both schemes in every run: the
-// side of by phases it stayed on in each (faster or slower in every
-// repetition), else neither or differing runs.
-void printAgreedSchemes(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs,
-                        std::size_t k) {
-    const BlockResult& first = runs[0][k];
-    if (byPhasesOf(runs[0], first) == nullptr) {
-        return;
-    }
-    Tally agreed;
-    for (std::size_t i = 0; i < first.cases.size(); ++i) {
-        std::optional<Side> side;
-        bool each = true;
-        for (const auto& run : runs) {
-            const BlockResult* phases = byPhasesOf(run, run[k]);
-            const std::optional<Figure> r =
-                phases != nullptr ? schemeRatio(*phases, run[k].cases[i]) : std::nullopt;
-            if (!r) {
-                each = false;
-                break;
-            }
-            const Side s = sideOf(*r);
-            side = !side || *side == s ? s : Side::kNeither;
-        }
-        if (each && side) {
-            agreed.add(*side);
-        }
-    }
-    out << "#   agreed direct against by phases, "
-        << text(agreed, "cases", "repetition of every run")
-        << " (neither: a tie, or the runs differ)\n";
-}
-
-// What each run names (a case, with its figure), or nullopt where a run
-// names none.
-struct Named {
-    std::string name;
-    double figure;
-};
-
-// One line over the runs: "#   agreed WHAT: NAME, LOW to HIGH UNIT" when
-// every run names the same case, else "differs (" and what each named ")".
-// figures are printed with a space before unit, or none when unit is "x".
-void printAgreed(std::ostream& out, const std::string& what,
-                 const std::vector<std::optional<Named>>& each, const std::string& unit) {
-    const std::string space = unit == "x" ? "" : " ";
-    std::string named;
-    std::string list;
-    double low = INFINITY;
-    double high = 0;
-    bool same = true;
-    for (std::size_t r = 0; r < each.size(); ++r) {
-        const std::string name = each[r] ? each[r]->name : std::string("none");
-        same = same && (r == 0 || name == named);
-        named = r == 0 ? name : named;
-        list += (r == 0 ? "" : ", ") + name +
-                (each[r] ? " " + fixed(each[r]->figure, 2) + space + unit : "");
-        if (each[r]) {
-            low = std::min(low, each[r]->figure);
-            high = std::max(high, each[r]->figure);
-        }
-    }
-    out << "#   agreed " << what << ": "
-        << (same && named != "none"
-                ? named + ", " + fixed(low, 2) + " to " + fixed(high, 2) + space + unit
-                : "differs (" + list + ")")
-        << "\n";
-}
-
-// Over the runs, the block's fastest correct case, if every run names the
-// same one in the same scheme.
-void printAgreedFastest(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs,
-                        const Block& block) {
-    std::vector<std::optional<Named>> each;
-    for (const auto& run : runs) {
-        const Pick p = answerOf(run, block).fastest;
-        each.push_back(p.c != nullptr ? std::optional<Named>(Named{
-                                            p.c->name() + " " + p.in->scheme->name, stepOf(*p.c)})
-                                      : std::nullopt);
-    }
-    printAgreed(out, "fastest correct", each, "us");
 }
 
 }  // namespace
@@ -524,88 +373,6 @@ void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResul
     }
     out << "# direct against by phases, "
         << text(schemeTally(direct, phases), "cases", "repetition") << "\n";
-    out.flush();
-}
-
-void printReproducibility(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs) {
-    out << "# over " << runs.size()
-        << " runs: each case's median step, smallest to largest, how far it moved ((largest - "
-           "smallest) / smallest), and the verdicts every run agrees on\n";
-    for (std::size_t k = 0; k < runs[0].size(); ++k) {
-        const BlockResult& first = runs[0][k];
-        std::vector<double> moved;
-        out << "# block " << blockText(first.block) << schemeOf(first) << ":\n";
-        for (std::size_t i = 0; i < first.cases.size(); ++i) {
-            if (!first.cases[i].timed()) {
-                continue;
-            }
-            double low = INFINITY;
-            double high = 0;
-            for (const auto& run : runs) {
-                const double m = bench::summarise(run[k].cases[i].samples.step, 0).median;
-                low = std::min(low, m);
-                high = std::max(high, m);
-            }
-            moved.push_back((high - low) / low);
-            out << "#" << padded(first.cases[i].mode->name, kNameWidth - 1)
-                << padded(first.cases[i].column->name, kNameWidth + 1) << " " << fixed(low, 2)
-                << " to " << fixed(high, 2) << " (" << fixed(moved.back() * 100, 0) << "%)\n";
-        }
-        if (!moved.empty()) {
-            std::sort(moved.begin(), moved.end());
-            out << "#   moved: median " << fixed(moved[moved.size() / 2] * 100, 0) << "%, largest "
-                << fixed(moved.back() * 100, 0) << "%\n";
-        }
-        // The case closest to the limit, if every run names the same.
-        std::vector<std::optional<Named>> closestEach;
-        for (const auto& run : runs) {
-            const Closest best = closest(run[k]);
-            closestEach.push_back(
-                best.c != nullptr ? std::optional<Named>(Named{best.c->name(), best.ratio.median})
-                                  : std::nullopt);
-        }
-        printAgreed(out, "closest to the limit", closestEach, "x");
-        // The block's fastest correct case over its schemes, said once, under
-        // its first scheme.
-        if (k == 0 || blockText(runs[0][k - 1].block) != blockText(first.block)) {
-            printAgreedFastest(out, runs, first.block);
-        }
-        for (bool byMode : {true, false}) {
-            out << "#   agreed fastest "
-                << (byMode ? "description per mode" : "mode per description") << ":";
-            const std::vector<Group> groups = verdicts(first, byMode);
-            for (std::size_t g = 0; g < groups.size(); ++g) {
-                std::vector<bench::Verdict> all;
-                for (const auto& run : runs) {
-                    all.push_back(verdicts(run[k], byMode)[g].verdict);
-                }
-                const std::optional<bench::Verdict> agreed = bench::agreedFastest(all);
-                out << (g == 0 ? " " : "; ") << groups[g].name << ": "
-                    << (agreed ? bench::text(*agreed) : "differs");
-            }
-            out << "\n";
-        }
-        const auto graphs = graphTallies(first);
-        if (!graphs.empty()) {
-            out << "#   agreed graph against Cartesian:";
-            std::vector<std::vector<std::pair<std::string, Tally>>> each;
-            for (const auto& run : runs) {
-                each.push_back(graphTallies(run[k]));
-            }
-            for (std::size_t g = 0; g < graphs.size(); ++g) {
-                std::string agreed = word(graphs[g].second);
-                for (const auto& tallies : each) {
-                    if (g >= tallies.size() || tallies[g].first != graphs[g].first ||
-                        word(tallies[g].second) != agreed) {
-                        agreed = "differs";
-                    }
-                }
-                out << (g == 0 ? " " : "; ") << graphs[g].first << ": " << agreed;
-            }
-            out << "\n";
-        }
-        printAgreedSchemes(out, runs, k);
-    }
     out.flush();
 }
 

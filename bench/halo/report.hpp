@@ -50,8 +50,4 @@ void printStagingDetail(std::ostream& out, const BlockResult& block);
 // faster, slower or neither.
 void printSchemes(std::ostream& out, const BlockResult& direct, const BlockResult& phases);
 
-// Per block, each case's median step over the runs, smallest to largest and
-// how far it moved, and the verdicts every run agreed on.
-void printReproducibility(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs);
-
 }  // namespace halobench
