@@ -230,6 +230,10 @@ int run(const Options& opt, int size) {
                 check(name + ": " + (wrong.empty() ? "exact" : wrong), name + ": exact");
                 failed += wrong.empty() ? 0 : 1;
                 summary.cases.push_back(checked(*mode, *column, wrong, facts));
+                const std::string beside = besideLine(summary.cases.back());
+                if (!beside.empty()) {
+                    std::cout << "# " << beside << std::endl;
+                }
             }
         }
     }
@@ -238,6 +242,10 @@ int run(const Options& opt, int size) {
     MPI_Comm_free(&cart);
     if (rank == 0) {
         printTable(std::cout, summary);
+        const std::string topology = topologyFinding(summary);
+        if (!topology.empty()) {
+            std::cout << "# topology: " << topology << "\n";
+        }
         std::cout << "# verdict: " << verdictLine(summary) << std::endl;
         if (!opt.report.empty() && write(opt.report, summary)) {
             unlink(partial.c_str());

@@ -54,11 +54,12 @@ int rankIn(MPI_Comm comm) {
 }  // namespace
 
 Case::Case(const Mode& mode, const Column& column, const Layout& layout, const Grid& grid,
-           MPI_Comm cart)
+           MPI_Comm cart, GraphParent parent)
     : layout_(layout), grid_(grid), topology_(mode.topology), byColumn_(column.byColumn),
       rank_(rankIn(cart)), block_(layout.height(), layout.width()),
       plan_(column, layout, block_, mode.oneBuffer), context_{
                                                          cart, layout.order(), {}, plan_, block_} {
+    context_.graphParent = parent;
     fill(0);
     const int n = layout.dims();
     for (int d = 0; d < n; ++d) {
@@ -117,24 +118,40 @@ std::array<Agreed, 2> agreedFirstOf(const std::string& first, const std::string&
     return {};
 }
 
-std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
-                      const Grid& grid, MPI_Comm cart, CaseFacts* facts) {
+namespace {
+
+// One case checked as checkCase says, its graph (for a graph mode) made from
+// parent, into found; rank 0's report. misnamed: whether MPI_Topo_test
+// misnamed the case's graph on any rank (on every rank).
+std::string checkOn(const Mode& mode, const Column& column, const Layout& layout, const Grid& grid,
+                    MPI_Comm cart, GraphParent parent, CaseFacts& found, bool& misnamed) {
     const int rank = rankIn(cart);
-    CaseFacts found;
     found.topology = mode.topology;
     // A call that failed, on any rank, in the library's words: the mode's
     // own refusal (no window, no such call) or an error the communicator
-    // kept (library_errors.hpp).
+    // kept (library_errors.hpp); else a graph MPI_Topo_test misnamed.
     auto failedCall = [&](const std::string& mine) {
         const Agreed failed = agreedReport(mine, cart);
         found.error = failed.text;
         return failed.any;
     };
     std::string wrong;
+    misnamed = false;
     {
-        Case c(mode, column, layout, grid, cart);
+        Case c(mode, column, layout, grid, cart, parent);
         const std::string made = takeError();
-        if (failedCall(c.exchange() == nullptr ? (rank == 0 ? c.why() : "") : made)) {
+        const TopologySaid said = takeMisnamedGraph();
+        if (mode.topology == Topology::kGraph) {
+            int any = said.misnamed() ? 1 : 0;
+            MPI_Allreduce(MPI_IN_PLACE, &any, 1, MPI_INT, MPI_MAX, cart);
+            misnamed = any != 0;
+            found.topoTest = said.says;
+        }
+        const std::string refused = c.exchange() == nullptr ? (rank == 0 ? c.why() : "")
+                                    : !made.empty()         ? made
+                                    : said.misnamed()       ? misnamedText(said)
+                                                            : "";
+        if (failedCall(refused)) {
             wrong = "could not run: " + found.error;
         }
         for (int iteration = 0; iteration < kCheckedIterations && wrong.empty(); ++iteration) {
@@ -164,10 +181,31 @@ std::string checkCase(const Mode& mode, const Column& column, const Layout& layo
     }
     // What the case's exchange left behind on being freed.
     takeError();
+    takeMisnamedGraph();
+    return rank == 0 ? wrong : "";
+}
+
+}  // namespace
+
+std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
+                      const Grid& grid, MPI_Comm cart, CaseFacts* facts) {
+    CaseFacts found;
+    bool misnamed = false;
+    const std::string wrong =
+        checkOn(mode, column, layout, grid, cart, GraphParent::kCartesian, found, misnamed);
+    if (misnamed) {
+        // The topology the graph was made from, left out.
+        CaseFacts beside;
+        bool besideMisnamed = false;
+        found.beside = checkOn(mode, column, layout, grid, cart, GraphParent::kWithoutTopology,
+                               beside, besideMisnamed);
+        found.besideRun = true;
+        found.besideTopoTest = beside.topoTest;
+    }
     if (facts != nullptr) {
         *facts = found;
     }
-    return rank == 0 ? wrong : "";
+    return wrong;
 }
 
 const char* notRun(const Mode& mode, const Column& column, const Scheme& scheme) {

@@ -22,8 +22,9 @@ namespace halo {
 
 class Case {
 public:
+    // parent: what a graph mode makes its graph from (graphs.hpp).
     Case(const Mode& mode, const Column& column, const Layout& layout, const Grid& grid,
-         MPI_Comm cart);
+         MPI_Comm cart, GraphParent parent = GraphParent::kCartesian);
     Case(const Case&) = delete;
     Case& operator=(const Case&) = delete;
 
@@ -80,7 +81,11 @@ private:
 // rule the blocks were placed by); empty when nothing did, and on every
 // other rank.
 // With facts, what the report needs beside the line (on rank 0): the
-// library's words when a call failed, the rules the blocks fit.
+// library's words when a call failed, the rules the blocks fit. A graph
+// mode whose graph made from the Cartesian communicator MPI_Topo_test
+// misnames could not run ("could not run: the graph made from the Cartesian
+// communicator: MPI_Topo_test says MPI_CART"), and is checked again on the
+// same graph made from a communicator without topology (facts' beside).
 constexpr int kCheckedIterations = 2;
 struct CaseFacts {
     std::string error;  // the library's words, when it could not run
@@ -88,6 +93,15 @@ struct CaseFacts {
     unsigned followed = 0;  // bit r: every rank's blocks fit kRules[r]
     Topology topology = Topology::kCartesian;
     std::string misplaced;  // the first block not where the standard puts it
+    // What MPI_Topo_test said of the graph a graph mode made from the
+    // Cartesian communicator when it misnamed it (graphs.hpp), else
+    // MPI_DIST_GRAPH; and then the same case on the graph made from a
+    // communicator without topology: its report as checkCase's (empty when
+    // exact), what MPI_Topo_test said of that graph.
+    int topoTest = MPI_DIST_GRAPH;
+    bool besideRun = false;
+    std::string beside = "";
+    int besideTopoTest = MPI_DIST_GRAPH;
 };
 std::string checkCase(const Mode& mode, const Column& column, const Layout& layout,
                       const Grid& grid, MPI_Comm cart, CaseFacts* facts = nullptr);

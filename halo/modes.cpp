@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/neighbor_init.hpp"
+#include "graphs.hpp"
 #include "library_errors.hpp"
 
 namespace halo {
@@ -282,7 +283,8 @@ private:
 };
 
 // Where a neighbourhood collective runs: the Cartesian communicator, every
-// face in the standard's order; or a distributed graph made from it
+// face in the standard's order; or a distributed graph made from it, or
+// from the same ranks without topology (Context's graphParent, graphs.hpp),
 // (MPI_Dist_graph_create_adjacent, no reordering) of the scheme's
 // neighbours, the destinations in the directions' order (schemes.hpp) and
 // the sources as the opposite ghosts, (+1, 0), (-1, 0), (0, +1), (0, -1),
@@ -319,16 +321,12 @@ public:
             for (int k : sources_) {
                 from.push_back(c.neighbours[k]);
             }
-            MPI_Dist_graph_create_adjacent(c.cart, static_cast<int>(from.size()), from.data(),
-                                           MPI_UNWEIGHTED, static_cast<int>(to.size()), to.data(),
-                                           MPI_UNWEIGHTED, MPI_INFO_NULL, 0, &graph_);
+            graph_ = makeGraph(c.cart, c.graphParent, from, to);
             if (graph_ == MPI_COMM_NULL) {
                 return;  // the library refused it, and said why (library_errors.hpp)
             }
-            if (keepsErrors(c.cart)) {
-                keepErrors(graph_);
-            }
             comm_ = graph_;
+            misnamed_ = !namedAsGraph(graph_);
         }
     }
     ~NeighbourLists() {
@@ -339,6 +337,9 @@ public:
     NeighbourLists(const NeighbourLists&) = delete;
     NeighbourLists& operator=(const NeighbourLists&) = delete;
     MPI_Comm comm() const { return comm_; }
+    // Whether MPI_Topo_test misnames the graph: no collective runs on it
+    // (graphs.hpp), and the case could not run.
+    bool misnamed() const { return misnamed_; }
     // The arguments (Neighbourhood or NeighbourhoodV) of each phase of the scheme.
     template <typename Arguments>
     std::vector<Arguments> phases(const Context& c) const {
@@ -352,6 +353,7 @@ public:
 private:
     MPI_Comm comm_;
     MPI_Comm graph_ = MPI_COMM_NULL;
+    bool misnamed_ = false;
     std::vector<int> destinations_;
     std::vector<int> sources_;
 };
@@ -366,6 +368,9 @@ public:
     void phase(int p) override {
         const Arguments& n = phases_[static_cast<std::size_t>(p)];
         stageSends(c_, c_.order.phases[p]);
+        if (on_.misnamed()) {
+            return;
+        }
         if (nonblocking) {
             MPI_Request request;
             n.start(on_.comm(), &request);
@@ -388,7 +393,7 @@ class NeighborPersistent : public Exchange {
 public:
     explicit NeighborPersistent(Context& c)
         : Exchange(c), c_(c), on_(c, topology), phases_(on_.phases<Arguments>(c)) {
-        for (std::size_t p = 0; p < phases_.size(); ++p) {
+        for (std::size_t p = 0; p < phases_.size() && !on_.misnamed(); ++p) {
             phases_[p].init(on_.comm(), &requests_[p]);
         }
     }
@@ -401,6 +406,9 @@ public:
     }
     void phase(int p) override {
         stageSends(c_, c_.order.phases[p]);
+        if (requests_[p] == MPI_REQUEST_NULL) {
+            return;  // not made: the graph is misnamed
+        }
         MPI_Start(&requests_[p]);
         MPI_Wait(&requests_[p], MPI_STATUS_IGNORE);
         finishReceives(c_, c_.order.phases[p]);

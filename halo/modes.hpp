@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "columns.hpp"
+#include "graphs.hpp"
 #include "rules.hpp"
 
 namespace halo {
@@ -56,6 +57,9 @@ struct Context {
     // afterReceive not called): the exchange moves the staging buffers as
     // they are, its messages alone.
     bool copies = true;
+    // What the graph modes make their graph from: the Cartesian
+    // communicator, or the same ranks without topology (graphs.hpp).
+    GraphParent graphParent = GraphParent::kCartesian;
 };
 
 class Exchange {

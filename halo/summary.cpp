@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check.hpp"
+#include "graphs.hpp"
 #include "common/mpi_library.hpp"
 #include "rules.hpp"
 
@@ -251,6 +252,83 @@ void printTable(std::ostream& out, const Summary& s) {
     }
 }
 
+namespace {
+
+// The finding of topologyFinding in three parts: what MPI_Topo_test said
+// of the graphs made from the Cartesian communicator (empty when it named
+// every one right), in which cases, and how the same cases went on the
+// graph made from a communicator without topology.
+struct TopologyParts {
+    std::string said, cases, beside;
+};
+
+TopologyParts topologyParts(const Summary& s) {
+    std::vector<std::string> says;
+    std::vector<std::string> besideSays;
+    std::vector<std::string> modes;
+    int misnamed = 0;
+    int counts[3] = {};  // exact, wrong, could not run, on the graph made without topology
+    auto once = [](std::vector<std::string>& names, const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+        }
+    };
+    for (const CaseVerdict& c : s.cases) {
+        if (c.verdict == Verdict::kLeftOut || c.facts.topoTest == MPI_DIST_GRAPH) {
+            continue;
+        }
+        ++misnamed;
+        once(says, topologyKindName(c.facts.topoTest));
+        once(modes, c.mode->name);
+        if (c.facts.besideRun) {
+            once(besideSays, topologyKindName(c.facts.besideTopoTest));
+            const Verdict v = checked(*c.mode, *c.column, c.facts.beside).verdict;
+            ++counts[v == Verdict::kExact ? 0 : v == Verdict::kWrong ? 1 : 2];
+        }
+    }
+    if (misnamed == 0) {
+        return {};
+    }
+    TopologyParts parts;
+    parts.said = "the graph made from the Cartesian communicator: MPI_Topo_test says " +
+                 listed(says) + ", not MPI_DIST_GRAPH";
+    parts.cases = ", in " + std::to_string(misnamed) +
+                  (misnamed == 1 ? " case of " : " cases of ") + listed(modes);
+    parts.beside = "the same graph made from a communicator without topology: MPI_Topo_test says " +
+                   listed(besideSays);
+    const int besides = counts[0] + counts[1] + counts[2];
+    if (counts[0] == besides) {
+        parts.beside +=
+            besides == 1 ? ", and the case is exact there" : ", and every case is exact there";
+        return parts;
+    }
+    std::vector<std::string> ways;
+    const char* const names[3] = {" exact", " wrong", " could not run"};
+    for (int k = 0; k < 3; ++k) {
+        if (counts[k] > 0) {
+            ways.push_back(std::to_string(counts[k]) + names[k]);
+        }
+    }
+    parts.beside += ", and there " + listed(ways) + " (the line after each case)";
+    return parts;
+}
+
+}  // namespace
+
+std::string topologyFinding(const Summary& s) {
+    const TopologyParts parts = topologyParts(s);
+    return parts.said.empty() ? "" : parts.said + parts.cases + "; " + parts.beside;
+}
+
+std::string besideLine(const CaseVerdict& c) {
+    if (!c.facts.besideRun) {
+        return "";
+    }
+    return std::string(c.mode->name) + " " + c.column->name +
+           ", on the same graph made from a communicator without topology: " +
+           (c.facts.beside.empty() ? "exact" : c.facts.beside);
+}
+
 std::string verdictLine(const Summary& s) {
     const std::string wrong = described(s, Verdict::kWrong);
     const std::string notRun = described(s, Verdict::kCouldNotRun);
@@ -275,6 +353,18 @@ std::string verdictLine(const Summary& s) {
         }
         text += (text.empty() ? "" : "; ") + std::string("could not run on this library: ") +
                 notRun + " (" + why + ")";
+    }
+    // What MPI_Topo_test said, unless the reason quoted says it already;
+    // and how the same cases went without topology.
+    const TopologyParts topology = topologyParts(s);
+    if (!topology.said.empty()) {
+        text +=
+            "; " +
+            (text.find("(the graph made from the Cartesian communicator: MPI_Topo_test says ") !=
+                     std::string::npos
+                 ? ""
+                 : topology.said + "; ") +
+            topology.beside;
     }
     return text + "; " + gridText(s) + "; see docs/library-faults.md";
 }
@@ -388,9 +478,21 @@ void writeReport(std::ostream& out, const Summary& s) {
         if (!c.facts.error.empty()) {
             one["library_error"] = c.facts.error;
         }
+        if (c.facts.topoTest != MPI_DIST_GRAPH) {
+            one["topo_test"] = topologyKindName(c.facts.topoTest);
+        }
+        if (c.facts.besideRun) {
+            const CaseVerdict beside = checked(*c.mode, *c.column, c.facts.beside);
+            one["without_topology"] = {
+                {"topo_test", topologyKindName(c.facts.besideTopoTest)},
+                {"verdict", verdictName(beside.verdict)},
+                {"detail", beside.detail.empty() ? Json(nullptr) : Json(beside.detail)}};
+        }
         cases.push_back(one);
     }
     report["cases"] = cases;
+    const std::string topology = topologyFinding(s);
+    report["topology_finding"] = topology.empty() ? Json(nullptr) : Json(topology);
     report["failed"] = failed;
     report["verdict"] = s.running.empty() ? Json(verdictLine(s)) : Json(nullptr);
     // A library's words need not be UTF-8: their bytes replaced, never thrown on.

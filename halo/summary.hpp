@@ -58,12 +58,30 @@ void printTable(std::ostream& out, const Summary& s);
 // is said with the first case's reason.
 std::string verdictLine(const Summary& s);
 
+// What MPI_Topo_test said of the graphs the graph modes made from the
+// Cartesian communicator, when it misnamed any (graphs.hpp), and how the
+// same cases went on the graph made from a communicator without topology:
+// "the graph made from the Cartesian communicator: MPI_Topo_test says
+// MPI_CART, not MPI_DIST_GRAPH, in 48 cases of graph, igraph, ...; the
+// same graph made from a communicator without topology: MPI_Topo_test says
+// MPI_DIST_GRAPH, and every case is exact there"; empty when every graph
+// was named right. The verdict line says it too (without the cases, which
+// it names as could not run).
+std::string topologyFinding(const Summary& s);
+
+// A case run again on the graph made from a communicator without topology
+// (CaseFacts' beside): "graph vector, on the same graph made from a
+// communicator without topology: exact" (or its report); empty for the
+// others.
+std::string besideLine(const CaseVerdict& c);
+
 // The whole run as one JSON object (schema kReportSchema): program,
 // library, version, ranks, grid, periodic, block, ghost, scheme, what each
 // rule would get wrong on this grid, every case with its verdict, the first
 // wrong cell as the line says it and field by field, the rule its blocks
-// fit, the library's words when it could not run; the verdict line and the
-// count of failed cases. With s.running, a report of the cases so far:
+// fit, the library's words when it could not run; what MPI_Topo_test said
+// of a misnamed graph and the case on the graph made without topology
+// (topologyFinding); the verdict line and the count of failed cases. With s.running, a report of the cases so far:
 // "complete": false and the case under way.
 void writeReport(std::ostream& out, const Summary& s);
 

@@ -9,7 +9,10 @@
 # fails there now and then: a case it covers may be reported "could not
 # run", and is otherwise judged by the other lines. A library version the
 # table has no line for is said to be so, with what was observed and the
-# lines to add.
+# lines to add. A fault keyed by what MPI_Topo_test says of the graph made
+# from the Cartesian communicator covers every grid: each case it covers
+# must be reported "could not run" for that, and the output must say it as
+# its own finding ("# topology: ...").
 # usage: expect_faults.sh TABLE KIND OUTDIR GRID PERIODIC [WHERE]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh),
 #   or KIND is file and OUTDIR that output; GRID is PxQ or PxQxR, PERIODIC P,Q or P,Q,R as
@@ -44,6 +47,7 @@ applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds her
       grep -q "^# rule ${1#rule:} on $2: right on this grid\$" "$output" ||
         fail "the output says nothing of rule ${1#rule:} on $2 ($table)"
       return 1 ;;
+    topo-test:*) return 0 ;;
     one-process) [ "$ranks" -eq 1 ] ;;
     grid:*) [ "$1" = "grid:$grid:$periodic:$scheme" ] ;;
     tcp-hosts) [ "$where" = tcp-hosts ] ;;
@@ -53,7 +57,7 @@ applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds her
 
 # The modes this library gets wrong here, the table line of each, and the
 # rule each must name.
-declare -A expected=() rule_of=() may_fail=()
+declare -A expected=() rule_of=() may_fail=() topo_of=()
 listed=0  # whether the table has any line for this library and version
 while read -r lib ver modes topology condition kind note; do
   case "$lib" in '#'* | '') continue ;; esac
@@ -67,7 +71,10 @@ while read -r lib ver modes topology condition kind note; do
   fi
   for mode in ${modes//,/ }; do
     expected[$mode]="$lib $ver $topology $condition $kind"
-    case "$condition" in rule:*) rule_of[$mode]=${condition#rule:} ;; esac
+    case "$condition" in
+      rule:*) rule_of[$mode]=${condition#rule:} ;;
+      topo-test:*) topo_of[$mode]=${condition#topo-test:} ;;
+    esac
   done
 done <"$table"
 
@@ -98,6 +105,8 @@ while IFS= read -r line; do
   named_on=$(sed -n 's/.*; blocks placed by rules\{0,1\} [a-z, -]* on \([a-z]*\) (.*/\1/p' <<<"$line")
   case "$line" in
     *"; blocks placed by no known rule: "*) shown="no known rule" ;;
+    *"actual value was \"$case: could not run: the graph made from the Cartesian communicator: MPI_Topo_test says "*)
+      shown="topo-test:${line##*: MPI_Topo_test says }" shown=${shown%\"} named_on=graph ;;
     *"actual value was \"$case: could not run: "*) shown="could not run" ;;
     *) shown=${named%%,*}; shown=${shown:-the standard rule} ;;
   esac
@@ -106,6 +115,11 @@ while IFS= read -r line; do
     echo "known library fault (${may_fail[$mode]}): $line"
   elif [ -z "${expected[$mode]:-}" ]; then
     fail "a new failure on grid $grid periodic $periodic: $line"
+  elif [ -n "${topo_of[$mode]:-}" ] && [ "$shown" != "topo-test:${topo_of[$mode]}" ]; then
+    fail "a known fault ($table: ${expected[$mode]}) fails otherwise on grid $grid periodic $periodic: $line"
+  elif [ -n "${topo_of[$mode]:-}" ] &&
+    ! grep -q "^# topology: the graph made from the Cartesian communicator: MPI_Topo_test says ${topo_of[$mode]}, " "$output"; then
+    fail "$case: the output does not say, as a finding of its own, that MPI_Topo_test says ${topo_of[$mode]} ($table: ${expected[$mode]})"
   elif [ -n "${rule_of[$mode]:-}" ] && [[ ", $named," != *", ${rule_of[$mode]},"* ]]; then
     fail "a known fault ($table: ${expected[$mode]}) fails by $shown instead on grid $grid periodic $periodic: $line"
   else
@@ -126,6 +140,7 @@ if [ "$listed" -eq 0 ]; then
     for shown in "${!observed[@]}"; do
       modes=$(tr ' ' '\n' <<<"${observed[$shown]}" | awk 'NF && !seen[$0]++' | paste -sd, -)
       case "$shown" in
+        topo-test:*) echo "  $name ${version:-?} $modes graph ${shown% *} aborts <what the library does with the graph it misnames>" ;;
         "could not run") echo "  $name ${version:-?} $modes - ? configuration <why it could not run, from the line above>" ;;
         "no known rule" | "the standard rule") echo "  $name ${version:-?} $modes cart ? wrong-halo <its blocks follow $shown: describe the grid>" ;;
         *) echo "  $name ${version:-?} $modes ${shown#* } rule:${shown% *} wrong-halo not reported upstream" ;;

@@ -111,6 +111,13 @@ function(halo_emulated rule grid periodic)
   if(NOT rule STREQUAL "list-order")
     string(APPEND lines "any any graph,igraph graph rule:${rule} wrong-halo emulated by tests/shims/emulate_rule.cpp\n")
   endif()
+  # A library's own fault of the graph it misnames (the table's topo-test
+  # lines): there the graph cases could not run, and their runs on the
+  # graph made without topology are judged by the rule's lines.
+  file(STRINGS ${HALO_FAULTS} misnamed REGEX "^[^#].* topo-test:")
+  foreach(line IN LISTS misnamed)
+    string(APPEND lines "${line}\n")
+  endforeach()
   file(WRITE ${table} "${lines}")
   add_mpi_test(NAME ${name} TARGET a6_halo_exchange NP ${np}
                ARGS ${args} --modes sendrecv,neighbor,ineighbor,graph,igraph STATUS any

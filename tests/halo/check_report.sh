@@ -10,7 +10,10 @@
 # place and direction, local and global cell, expected and actual values and
 # what each names) and the rule its blocks fit, the reason a case could not
 # run (and the library's words) or was left out; and the verdict quotes the
-# first case that could not run. With --wrong MODE DESCRIPTION
+# first case that could not run. What MPI_Topo_test said of a misnamed
+# graph: the finding's line and field alike, each case it names could not
+# run for it, and its run on the graph made without topology said as that
+# case's line after it says. With --wrong MODE DESCRIPTION
 # that case must be among the wrong ones.
 # usage: check_report.sh REPORT KIND OUTDIR [--wrong MODE DESCRIPTION]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
@@ -125,9 +128,32 @@ grep -qx "Failed tests: $(field .failed)" "$output" || fail "the report's $(fiel
 # What could not run is said with the first such case's reason.
 first_why=$(field '[.cases[] | select(.verdict == "could not run")][0].why // empty')
 if [ -n "$first_why" ]; then
-  [[ "$(field .verdict)" == *"could not run on this library: "*" ($first_why); grid "* ]] ||
+  [[ "$(field .verdict)" == *"could not run on this library: "*" ($first_why); grid "* ||
+    "$(field .verdict)" == *"could not run on this library: "*" ($first_why); the same graph made from a communicator without topology: "* ]] ||
     fail "the verdict does not quote the first case that could not run ($first_why)"
 fi
+
+# MPI_Topo_test's finding: its line and field, the cases it counts, each of
+# them could not run for it, and the case's run without topology as its
+# line says.
+finding=$(sed -n 's/^# topology: //p' "$output")
+[ "$(field '.topology_finding // empty')" = "$finding" ] ||
+  fail "the report's topology finding, '$(field '.topology_finding')', is not the run's, '$finding'"
+misnamed=$(field '[.cases[] | select(.topo_test != null)] | length')
+if [ -n "$finding" ]; then
+  [[ "$finding" == *", in $misnamed case"* ]] || fail "the finding does not count the report's $misnamed cases of a misnamed graph: $finding"
+else
+  [ "$misnamed" -eq 0 ] || fail "$misnamed cases name what MPI_Topo_test said, but the run has no finding"
+fi
+while IFS=$'\t' read -r mode description verdict why says beside; do
+  [ "$verdict" = "could not run" ] && [ "$why" = "the graph made from the Cartesian communicator: MPI_Topo_test says $says" ] ||
+    fail "$mode $description: MPI_Topo_test says $says, but the case is '$verdict' ($why)"
+  line=$(grep -F "# $mode $description, on the same graph made from a communicator without topology: " "$output")
+  [ "${line#*without topology: }" = "$beside" ] ||
+    fail "$mode $description: the report says '$beside' without topology, the run '${line#*without topology: }'"
+done < <(jq -r '.cases[] | select(.topo_test != null) | [.mode, .description, .verdict, (.why // "null"), .topo_test,
+    (.without_topology | if . == null then "null" elif .verdict == "exact" then "exact"
+     elif .verdict == "could not run" then "could not run: " + .detail else .detail end)] | @tsv' "$report")
 
 if [ "${1:-}" = --wrong ]; then
   [ "$(verdict_of "$2" "$3")" = wrong ] || fail "$2 $3 is not reported wrong"

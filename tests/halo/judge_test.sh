@@ -11,7 +11,9 @@
 # rule the table keys a fault by; a configuration fault (one process, hosts
 # joined by TCP) that passes is "the library is fixed" as a rule's is; a
 # call known to fail on a grid excuses "could not run" there alone, and
-# nothing else.
+# nothing else; a graph MPI_Topo_test misnames is excused on every grid where
+# its cases could not run for it and the output says so as its finding, and
+# by nothing else.
 # usage: judge_test.sh SCRATCH_DIR
 set -u
 here=$(dirname "$0")
@@ -25,14 +27,17 @@ openmpi 4.1.4   put-pscw           -    tcp-hosts       configuration made up
 mpich   4.0.2   graph              graph rule:swapped  wrong-halo    made up
 mpich   4.0.2   igraph             graph grid:2x2:1,1:phases library-error made up
 mpich   4.0.2   graph-init         graph grid:2x2:1,1:direct library-error made up
+mpich   4.0.2   graph-v            graph topo-test:MPI_CART aborts     made up
 TABLE
 
 # output LIBRARY LISTORDER VERDICTS...: an output with these cases, each
 # MODE=pass, MODE=RULE (wrong, blocks placed by RULE), MODE=none (by no
-# known rule) or MODE=norun; LISTORDER says whether list order is wrong here.
-# With NO_RULES set, the lines saying where each rule is wrong are left out.
+# known rule), MODE=norun or MODE=topo (could not run: MPI_Topo_test says
+# MPI_CART of its graph, and the finding after the cases); LISTORDER says
+# whether list order is wrong here. With NO_RULES set, the lines saying
+# where each rule is wrong are left out; with NO_FINDING, the finding.
 output() {
-  local library=$1 listorder=$2 failed=0 v mode
+  local library=$1 listorder=$2 failed=0 v mode finding=""
   shift 2
   echo "# MPI library: $library"
   echo "# a6_halo_exchange: grid 2x2, periodic 1,1, block 5x7, ghost 1, 2 iterations per case"
@@ -46,6 +51,9 @@ output() {
     mode=${v%%=*}
     case "${v#*=}" in
       pass) echo "Test successful! Expected value == actual value (=\"$mode vector: exact\")" ;;
+      topo) failed=$((failed + 1)) finding=1
+            echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: could not run: the graph made from the Cartesian communicator: MPI_Topo_test says MPI_CART\""
+            echo "# $mode vector, on the same graph made from a communicator without topology: exact" ;;
       norun) failed=$((failed + 1))
              echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: could not run: no window\"" ;;
       none) failed=$((failed + 1))
@@ -56,6 +64,8 @@ output() {
          echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: iteration 0: rank 0, ...; blocks placed by rule $rule on $on (...): rank 0's ...\"" ;;
     esac
   done
+  [ -z "$finding" ] || [ -n "${NO_FINDING:-}" ] ||
+    echo "# topology: the graph made from the Cartesian communicator: MPI_Topo_test says MPI_CART, not MPI_DIST_GRAPH, in 1 case of $mode; made up"
   [ -n "${CUT_SHORT:-}" ] || echo "# verdict: made up"
   echo "Failed tests: $failed"
 }
@@ -98,6 +108,15 @@ judge call_fails 0 "known library fault (mpich 4.0.2 graph grid:2x2:1,1:phases l
   -- "$mpich" wrong igraph=norun igraph=pass
 judge call_fails_elsewhere 1 "a new failure on grid 2x2" -- "$mpich" wrong graph-init=norun
 judge call_fails_wrong 1 "a new failure on grid 2x2" -- "$mpich" wrong igraph=reversed@graph
+judge topo_known 0 "known library fault (mpich 4.0.2 graph topo-test:MPI_CART aborts)" \
+  -- "$mpich" wrong sendrecv=pass graph-v=topo
+judge topo_fixed 1 "the library is fixed: update the table" -- "$mpich" wrong graph-v=pass
+judge topo_otherwise 1 "fails otherwise on grid 2x2" -- "$mpich" wrong graph-v=norun
+NO_FINDING=1 judge topo_unsaid 1 "graph-v vector: the output does not say, as a finding of its own" \
+  -- "$mpich" wrong graph-v=topo
+judge topo_elsewhere 1 "a new failure on grid 2x2" -- "$mpich" wrong graph-v=pass igraph-v=topo
+judge topo_new_version 1 "  mpich 4.0.3 graph-v graph topo-test:MPI_CART aborts" \
+  -- "MPICH Version:      4.0.3" wrong graph-v=topo
 CUT_SHORT=1 judge cut_short 1 "the run ended before its verdict line" -- "$mpich" wrong sendrecv=pass
 judge no_case 1 "no case reported in" -- "$mpich" wrong
 openmpi="Open MPI v4.1.4, package: made up"

@@ -39,6 +39,8 @@
 //           each pair of receive blocks, so every block still names its
 //           rank; only where a rank is a neighbour twice does the order
 //           match the wrong edge
+//   topocart MPI_Topo_test on a distributed graph made from a Cartesian
+//           communicator says MPI_CART (the graph is otherwise right)
 // With A6_HALO_FAULT_AFTER=N, swap comes only after N calls of
 // MPI_Cart_shift over dimension 1: a fault that the first cases' check
 // cannot see, which shows only later, as in a benchmark's timed runs. With
@@ -75,6 +77,7 @@ constexpr int kTowardsNorthWest = 4;
 constexpr int kFromEast3 = 4;
 
 std::vector<std::pair<void*, int>> packed;  // where MPI_Pack has written before
+std::vector<MPI_Comm> fromCartesian;        // the graphs topocart misnames, until freed
 
 // The next shim's (or the library's) own entry, so that a shim preloaded
 // after this one, counting requests, still sees these calls.
@@ -192,21 +195,41 @@ int MPI_Dist_graph_create_adjacent(MPI_Comm old, int indegree, const int sources
                                    const int sourceweights[], int outdegree,
                                    const int destinations[], const int destweights[], MPI_Info info,
                                    int reorder, MPI_Comm* graph) {
-    if (!planted("cartorder")) {
-        return PMPI_Dist_graph_create_adjacent(old, indegree, sources, sourceweights, outdegree,
-                                               destinations, destweights, info, reorder, graph);
-    }
     std::vector<int> cartesian(sources, sources + indegree);
-    swapPairs(cartesian.data(), indegree);
     std::vector<int> weights;
-    if (sourceweights != MPI_UNWEIGHTED && sourceweights != MPI_WEIGHTS_EMPTY) {
-        weights.assign(sourceweights, sourceweights + indegree);
-        swapPairs(weights.data(), indegree);
-        sourceweights = weights.data();
+    if (planted("cartorder")) {
+        swapPairs(cartesian.data(), indegree);
+        if (sourceweights != MPI_UNWEIGHTED && sourceweights != MPI_WEIGHTS_EMPTY) {
+            weights.assign(sourceweights, sourceweights + indegree);
+            swapPairs(weights.data(), indegree);
+            sourceweights = weights.data();
+        }
+        sources = cartesian.data();
     }
-    return PMPI_Dist_graph_create_adjacent(old, indegree, cartesian.data(), sourceweights,
-                                           outdegree, destinations, destweights, info, reorder,
-                                           graph);
+    const int result =
+        PMPI_Dist_graph_create_adjacent(old, indegree, sources, sourceweights, outdegree,
+                                        destinations, destweights, info, reorder, graph);
+    int parent = MPI_UNDEFINED;
+    PMPI_Topo_test(old, &parent);
+    if (planted("topocart") && result == MPI_SUCCESS && parent == MPI_CART) {
+        fromCartesian.push_back(*graph);
+    }
+    return result;
+}
+
+int MPI_Topo_test(MPI_Comm comm, int* status) {
+    const int result = PMPI_Topo_test(comm, status);
+    if (std::find(fromCartesian.begin(), fromCartesian.end(), comm) != fromCartesian.end()) {
+        *status = MPI_CART;
+    }
+    return result;
+}
+
+// A handle freed may come back as another communicator's.
+int MPI_Comm_free(MPI_Comm* comm) {
+    fromCartesian.erase(std::remove(fromCartesian.begin(), fromCartesian.end(), *comm),
+                        fromCartesian.end());
+    return next(&MPI_Comm_free, "MPI_Comm_free")(comm);
 }
 
 int MPI_Neighbor_alltoallw(const void* sendbuf, const int sendcounts[], const MPI_Aint sdispls[],

@@ -234,3 +234,92 @@ TEST(VerdictRules, NamesTheRulePerTopologyAndTheFirstReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A graph MPI_Topo_test misnames (halo/graphs.hpp): its cases could not
+// run, and the finding says what it said, in how many cases of which modes,
+// and how the same cases went on the graph made without topology, as its
+// own line, in the verdict (once, where the quoted reason says it already)
+// and in the report; a run whose graphs were all named right has none.
+halo::Summary misnamedRun(const char* firstMode) {
+    halo::Summary s = summaryOf({"",
+                                 {firstMode, "graph", "igraph"},
+                                 {"vector", "pack"},
+                                 {{"put-fence vector", N},
+                                  {"graph vector", N},
+                                  {"graph pack", N},
+                                  {"igraph vector", N},
+                                  {"igraph pack", N}},
+                                 ""});
+    for (halo::CaseVerdict& c : s.cases) {
+        if (c.mode->topology == halo::Topology::kGraph) {
+            c.detail =
+                "the graph made from the Cartesian communicator: MPI_Topo_test says MPI_CART";
+            c.facts.topoTest = MPI_CART;
+            c.facts.besideRun = true;
+        }
+    }
+    s.cases.back().facts.beside = "iteration 0: rank 1, ...; blocks placed by rule reversed";
+    return s;
+}
+
+TEST(Topology, AMisnamedGraphIsAFindingOfItsOwn) {
+    const halo::Summary s = misnamedRun("sendrecv");
+    const std::string finding =
+        "the graph made from the Cartesian communicator: MPI_Topo_test says MPI_CART, not "
+        "MPI_DIST_GRAPH, in 4 cases of graph and igraph; the same graph made from a "
+        "communicator without topology: MPI_Topo_test says MPI_DIST_GRAPH, and there 3 exact and "
+        "1 wrong (the line after each case)";
+    EXPECT_EQ(halo::topologyFinding(s), finding);
+    EXPECT_EQ(halo::besideLine(s.cases[2]),
+              "graph vector, on the same graph made from a communicator without topology: exact");
+    EXPECT_EQ(halo::besideLine(s.cases.back()),
+              "igraph pack, on the same graph made from a communicator without topology: "
+              "iteration 0: rank 1, ...; blocks placed by rule reversed");
+    EXPECT_EQ(halo::besideLine(s.cases[0]), "");
+    EXPECT_EQ(halo::verdictLine(s),
+              "could not run on this library: graph and igraph with every description (the "
+              "graph made from the Cartesian communicator: MPI_Topo_test says MPI_CART); the "
+              "same graph made from a communicator without topology: MPI_Topo_test says "
+              "MPI_DIST_GRAPH, and there 3 exact and 1 wrong (the line after each case); grid "
+              "2x2 periodic 1,1; see docs/library-faults.md");
+    std::ostringstream out;
+    halo::writeReport(out, s);
+    const nlohmann::json report = nlohmann::json::parse(out.str());
+    EXPECT_EQ(report["topology_finding"], finding);
+    EXPECT_FALSE(report["cases"][0].contains("topo_test"));
+    EXPECT_EQ(report["cases"][2]["topo_test"], "MPI_CART");
+    EXPECT_EQ(report["cases"][2]["without_topology"],
+              nlohmann::json::parse(R"({"topo_test": "MPI_DIST_GRAPH", "verdict": "exact", )"
+                                    R"("detail": null})"));
+    EXPECT_EQ(report["cases"][5]["without_topology"],
+              nlohmann::json::parse(R"({"topo_test": "MPI_DIST_GRAPH", "verdict": "wrong", )"
+                                    R"("detail": "iteration 0: rank 1, ...; blocks placed by )"
+                                    R"(rule reversed"})"));
+}
+
+TEST(Topology, TheVerdictSaysWhatMpiTopoTestSaidWhenTheQuotedReasonIsAnother) {
+    EXPECT_EQ(halo::verdictLine(misnamedRun("put-fence")),
+              "could not run on this library: graph and igraph with every description and "
+              "put-fence with vector (no window); the graph made from the Cartesian "
+              "communicator: MPI_Topo_test says MPI_CART, not MPI_DIST_GRAPH; the same graph made "
+              "from a communicator without topology: MPI_Topo_test says MPI_DIST_GRAPH, and there "
+              "3 exact and 1 wrong (the line after each case); grid 2x2 periodic 1,1; see "
+              "docs/library-faults.md");
+}
+
+TEST(Topology, NoFindingWhenEveryGraphIsNamedRight) {
+    const halo::Summary s = summaryOf({"", {"graph"}, {"vector"}, {}, ""});
+    EXPECT_EQ(halo::topologyFinding(s), "");
+    EXPECT_EQ(halo::verdictLine(s),
+              "every case run was exact on this library, grid 2x2 periodic 1,1");
+    std::ostringstream out;
+    halo::writeReport(out, s);
+    const nlohmann::json report = nlohmann::json::parse(out.str());
+    EXPECT_TRUE(report["topology_finding"].is_null());
+    EXPECT_FALSE(report["cases"][0].contains("topo_test"));
+    EXPECT_FALSE(report["cases"][0].contains("without_topology"));
+}
+
+}  // namespace
