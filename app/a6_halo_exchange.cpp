@@ -10,7 +10,10 @@
 // harness's summary comes last, and the exit status says whether every case
 // passed. The library's errors on the exchange's communicators are kept, not
 // fatal (halo/library_errors.hpp): such a case could not run, and the run
-// goes on. The report is written whole or not at all; before each case the
+// goes on. A graph mode whose graph MPI_Topo_test misnames could not run
+// either, and the line after it says how the same case went on a graph
+// made from a communicator without topology; the finding has its line
+// after the table (halo/graphs.hpp). The report is written whole or not at all; before each case the
 // cases so far go to REPORT.part, so that a library that ends the job, or a
 // signal, leaves them and the case under way there, and the previous REPORT
 // as it was.

@@ -14,7 +14,9 @@
 # A relative --report FILE (and --build DIR) is taken from the folder this
 # script was run in.
 # The exit status is the program's: 0 when every case was exact, 1 when one
-# was wrong or could not run, 2 for a bad command line.
+# was wrong or could not run, 2 for a bad command line; another is a job that
+# died before its verdict, and the last line then says in which case (from
+# REPORT.part with --report).
 set -euo pipefail
 caller=$PWD
 cd "$(dirname "$0")/.."
@@ -63,6 +65,23 @@ case "$status" in
   # Open MPI's launcher says a process "returned a non-zero exit code"
   # above: that status is the answer, not a crash.
   1) echo "==> halo-check.sh: status 1: the cases above marked WRONG or 'no run' are what $preset gets wrong here; the verdict line names them" ;;
-  *) echo "==> halo-check.sh: status $status" ;;
+  2) echo "==> halo-check.sh: status 2" ;;
+  *)
+    # The job died before its verdict (the library ended it, a crash): the
+    # report so far, when one was asked for, names the case under way.
+    part=""
+    for ((k = 0; k < ${#report_args[@]}; ++k)); do
+      case "${report_args[k]}" in
+        --report) part=${report_args[k + 1]:-}.part ;;
+        --report=*) part=${report_args[k]#--report=}.part ;;
+      esac
+    done
+    running=$(sed -n 's/^  "running": "\(.*\)",$/\1/p' "$part" 2>/dev/null || true)
+    if [ -n "$running" ]; then
+      before=$(grep -c '"mode": ' "$part" || true)
+      echo "==> halo-check.sh: status $status: the job ended before its verdict line, in case $running; $part holds the $before case$([ "$before" = 1 ] || echo s) before it"
+    else
+      echo "==> halo-check.sh: status $status: the job ended before its verdict line; rank 0's last '# case' line above names the case under way"
+    fi ;;
 esac
 exit "$status"
