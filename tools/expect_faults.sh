@@ -57,7 +57,7 @@ applies() {  # applies CONDITION TOPOLOGY: whether a fault's condition holds her
 
 # The modes this library gets wrong here, the table line of each, and the
 # rule each must name.
-declare -A expected=() rule_of=() may_fail=() topo_of=()
+declare -A expected=() rule_of=() may_fail=() topo_of=() topo_line=()
 listed=0  # whether the table has any line for this library and version
 while read -r lib ver modes topology condition kind note; do
   case "$lib" in '#'* | '') continue ;; esac
@@ -65,21 +65,53 @@ while read -r lib ver modes topology condition kind note; do
   { [ "$ver" = any ] || [ "$ver" = "$version" ]; } || continue
   listed=1
   applies "$condition" "$topology" || continue
-  if [ "$kind" = library-error ]; then
-    for mode in ${modes//,/ }; do may_fail[$mode]="$lib $ver $topology $condition $kind"; done
-    continue
-  fi
   for mode in ${modes//,/ }; do
-    expected[$mode]="$lib $ver $topology $condition $kind"
-    case "$condition" in
-      rule:*) rule_of[$mode]=${condition#rule:} ;;
-      topo-test:*) topo_of[$mode]=${condition#topo-test:} ;;
+    case "$kind:$condition" in
+      library-error:*) may_fail[$mode]="$lib $ver $topology $condition $kind" ;;
+      # Judged apart: the other lines judge the case's run beside it.
+      *:topo-test:*) topo_of[$mode]=${condition#topo-test:} topo_line[$mode]="$lib $ver $topology $condition $kind" ;;
+      *:rule:*) expected[$mode]="$lib $ver $topology $condition $kind" rule_of[$mode]=${condition#rule:} ;;
+      *) expected[$mode]="$lib $ver $topology $condition $kind" ;;
     esac
   done
 done <"$table"
 
+# judge CASE VERDICT LINE [WHERE]: one case, pass or fail, by the lines
+# other than a misnamed graph's; WHERE says where it ran when not on the
+# graph made from the Cartesian communicator.
+judge() {
+  local case=$1 verdict=$2 line=$3 where=${4:-} mode=${1%% *} named named_on shown
+  if [ "$verdict" = pass ]; then
+    [ -n "${expected[$mode]:-}" ] &&
+      fail "the library is fixed: update the table ($table: ${expected[$mode]}): $case passed$where on grid $grid periodic $periodic"
+    return 0
+  fi
+  # The rule the blocks followed ("rules a, b" where several place them
+  # alike here), and the topology.
+  named=$(sed -n 's/.*; blocks placed by rules\{0,1\} \([a-z, -]*\) on [a-z]* (.*/\1/p' <<<"$line")
+  named_on=$(sed -n 's/.*; blocks placed by rules\{0,1\} [a-z, -]* on \([a-z]*\) (.*/\1/p' <<<"$line")
+  case "$line" in
+    *"; blocks placed by no known rule: "*) shown="no known rule" ;;
+    *"$case: could not run: "*) shown="could not run" ;;
+    *) shown=${named%%,*}; shown=${shown:-the standard rule} ;;
+  esac
+  observed["$shown${named_on:+ $named_on}"]="${observed["$shown${named_on:+ $named_on}"]:-} $mode"
+  if [ "$shown" = "could not run" ] && [ -n "${may_fail[$mode]:-}" ]; then
+    echo "known library fault (${may_fail[$mode]})$where: $line"
+  elif [ -z "${expected[$mode]:-}" ]; then
+    fail "a new failure$where on grid $grid periodic $periodic: $line"
+  elif [ -n "${rule_of[$mode]:-}" ] && [[ ", $named," != *", ${rule_of[$mode]},"* ]]; then
+    fail "a known fault ($table: ${expected[$mode]}) fails by $shown instead$where on grid $grid periodic $periodic: $line"
+  else
+    echo "known library fault (${expected[$mode]})$where: $line"
+  fi
+}
+
 passed=0 failed=0
 declare -A observed=()  # "rule" or "could not run" to the modes that showed it
+declare -A misnamed=()  # the cases that could not run for a misnamed graph, to their run beside
+misnamed_cart="could not run: the graph made from the Cartesian communicator: MPI_Topo_test says "
+beside=", on the same graph made from a communicator without topology: "
 while IFS= read -r line; do
   case "$line" in
     'Test successful! Expected value == actual value (="'*': exact")')
@@ -88,44 +120,49 @@ while IFS= read -r line; do
     'Error in test: expected value "'*': exact", but actual value was "'*)
       case=${line#Error in test: expected value \"}
       verdict=fail ;;
+    "# "*"$beside"*)
+      # A case run again on the graph made without topology.
+      case=${line#\# } case=${case%%"$beside"*}
+      [ -n "${misnamed[$case]+set}" ] || fail "$case was run without topology, yet not reported misnamed: $line"
+      misnamed[$case]=judged
+      if [ "${line##*"$beside"}" = exact ]; then
+        judge "$case" pass "$line" " without topology"
+      else
+        judge "$case" fail "$case: ${line##*"$beside"}" " without topology"
+      fi
+      continue ;;
     *) continue ;;
   esac
   case=${case%%: exact*}
   mode=${case%% *}
   if [ "$verdict" = pass ]; then
     passed=$((passed + 1))
-    [ -n "${expected[$mode]:-}" ] &&
-      fail "the library is fixed: update the table ($table: ${expected[$mode]}): $case passed on grid $grid periodic $periodic"
+    [ -n "${topo_of[$mode]:-}" ] &&
+      fail "the library is fixed: update the table ($table: ${topo_line[$mode]}): $case passed on grid $grid periodic $periodic"
+    judge "$case" pass "$line"
     continue
   fi
   failed=$((failed + 1))
-  # The rule the blocks followed ("rules a, b" where several place them
-  # alike here), and the topology.
-  named=$(sed -n 's/.*; blocks placed by rules\{0,1\} \([a-z, -]*\) on [a-z]* (.*/\1/p' <<<"$line")
-  named_on=$(sed -n 's/.*; blocks placed by rules\{0,1\} [a-z, -]* on \([a-z]*\) (.*/\1/p' <<<"$line")
-  case "$line" in
-    *"; blocks placed by no known rule: "*) shown="no known rule" ;;
-    *"actual value was \"$case: could not run: the graph made from the Cartesian communicator: MPI_Topo_test says "*)
-      shown="topo-test:${line##*: MPI_Topo_test says }" shown=${shown%\"} named_on=graph ;;
-    *"actual value was \"$case: could not run: "*) shown="could not run" ;;
-    *) shown=${named%%,*}; shown=${shown:-the standard rule} ;;
-  esac
-  observed["$shown${named_on:+ $named_on}"]="${observed["$shown${named_on:+ $named_on}"]:-} $mode"
-  if [ "$shown" = "could not run" ] && [ -n "${may_fail[$mode]:-}" ]; then
-    echo "known library fault (${may_fail[$mode]}): $line"
-  elif [ -z "${expected[$mode]:-}" ]; then
-    fail "a new failure on grid $grid periodic $periodic: $line"
-  elif [ -n "${topo_of[$mode]:-}" ] && [ "$shown" != "topo-test:${topo_of[$mode]}" ]; then
-    fail "a known fault ($table: ${expected[$mode]}) fails otherwise on grid $grid periodic $periodic: $line"
-  elif [ -n "${topo_of[$mode]:-}" ] &&
-    ! grep -q "^# topology: the graph made from the Cartesian communicator: MPI_Topo_test says ${topo_of[$mode]}, " "$output"; then
-    fail "$case: the output does not say, as a finding of its own, that MPI_Topo_test says ${topo_of[$mode]} ($table: ${expected[$mode]})"
-  elif [ -n "${rule_of[$mode]:-}" ] && [[ ", $named," != *", ${rule_of[$mode]},"* ]]; then
-    fail "a known fault ($table: ${expected[$mode]}) fails by $shown instead on grid $grid periodic $periodic: $line"
+  if [[ "$line" == *"actual value was \"$case: $misnamed_cart"* ]]; then
+    says=${line##*"$misnamed_cart"} says=${says%\"}
+    misnamed[$case]=""
+    observed["topo-test:$says graph"]="${observed["topo-test:$says graph"]:-} $mode"
+    if [ "${topo_of[$mode]:-}" != "$says" ]; then
+      fail "a new failure on grid $grid periodic $periodic: $line"
+    elif ! grep -q "^# topology: the graph made from the Cartesian communicator: MPI_Topo_test says $says, " "$output"; then
+      fail "$case: the output does not say, as a finding of its own, that MPI_Topo_test says $says ($table: ${topo_line[$mode]})"
+    else
+      echo "known library fault (${topo_line[$mode]}): $line"
+    fi
+  elif [ -n "${topo_of[$mode]:-}" ]; then
+    fail "a known fault ($table: ${topo_line[$mode]}) fails otherwise on grid $grid periodic $periodic: $line"
   else
-    echo "known library fault (${expected[$mode]}): $line"
+    judge "$case" fail "$line"
   fi
 done <"$output"
+for case in "${!misnamed[@]}"; do
+  [ "${misnamed[$case]}" = judged ] || fail "$case could not run for a misnamed graph, and no line says how it went without topology"
+done
 [ $((passed + failed)) -gt 0 ] || fail "no case reported in $output"
 grep -q '^# verdict: ' "$output" || fail "the run ended before its verdict line: cases may be missing"
 grep -q "^Failed tests: $failed\$" "$output" || fail "the summary does not count $failed failed cases"

@@ -28,16 +28,20 @@ mpich   4.0.2   graph              graph rule:swapped  wrong-halo    made up
 mpich   4.0.2   igraph             graph grid:2x2:1,1:phases library-error made up
 mpich   4.0.2   graph-init         graph grid:2x2:1,1:direct library-error made up
 mpich   4.0.2   graph-v            graph topo-test:MPI_CART aborts     made up
+mpich   4.0.2   igraph-v           graph topo-test:MPI_CART aborts     made up
+mpich   4.0.2   igraph-v           graph rule:swapped  wrong-halo    made up
 TABLE
 
 # output LIBRARY LISTORDER VERDICTS...: an output with these cases, each
 # MODE=pass, MODE=RULE (wrong, blocks placed by RULE), MODE=none (by no
 # known rule), MODE=norun or MODE=topo (could not run: MPI_Topo_test says
-# MPI_CART of its graph, and the finding after the cases); LISTORDER says
-# whether list order is wrong here. With NO_RULES set, the lines saying
-# where each rule is wrong are left out; with NO_FINDING, the finding.
+# MPI_CART of its graph, exact on the graph made without topology, and the
+# finding after the cases; MODE=topo@RULE: wrong by RULE there); LISTORDER
+# says whether list order is wrong here. With NO_RULES set, the lines saying
+# where each rule is wrong are left out; with NO_FINDING, the finding; with
+# NO_BESIDE, the line of the run without topology.
 output() {
-  local library=$1 listorder=$2 failed=0 v mode finding=""
+  local library=$1 listorder=$2 failed=0 v mode finding="" beside
   shift 2
   echo "# MPI library: $library"
   echo "# a6_halo_exchange: grid 2x2, periodic 1,1, block 5x7, ghost 1, 2 iterations per case"
@@ -51,9 +55,12 @@ output() {
     mode=${v%%=*}
     case "${v#*=}" in
       pass) echo "Test successful! Expected value == actual value (=\"$mode vector: exact\")" ;;
-      topo) failed=$((failed + 1)) finding=1
+      topo*) failed=$((failed + 1)) finding=1
             echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: could not run: the graph made from the Cartesian communicator: MPI_Topo_test says MPI_CART\""
-            echo "# $mode vector, on the same graph made from a communicator without topology: exact" ;;
+            beside="exact"
+            [ "${v#*=}" = topo ] || beside="iteration 0: rank 0, ...; blocks placed by rule ${v#*@} on graph (...): rank 0's ..."
+            [ -n "${NO_BESIDE:-}" ] ||
+              echo "# $mode vector, on the same graph made from a communicator without topology: $beside" ;;
       norun) failed=$((failed + 1))
              echo "Error in test: expected value \"$mode vector: exact\", but actual value was \"$mode vector: could not run: no window\"" ;;
       none) failed=$((failed + 1))
@@ -114,7 +121,14 @@ judge topo_fixed 1 "the library is fixed: update the table" -- "$mpich" wrong gr
 judge topo_otherwise 1 "fails otherwise on grid 2x2" -- "$mpich" wrong graph-v=norun
 NO_FINDING=1 judge topo_unsaid 1 "graph-v vector: the output does not say, as a finding of its own" \
   -- "$mpich" wrong graph-v=topo
-judge topo_elsewhere 1 "a new failure on grid 2x2" -- "$mpich" wrong graph-v=pass igraph-v=topo
+judge topo_elsewhere 1 "a new failure on grid 2x2" -- "$mpich" wrong graph-v=pass graph-v-init=topo
+judge topo_beside_new 1 "a new failure without topology on grid 2x2" -- "$mpich" wrong graph-v=topo@reversed
+judge topo_beside_known 0 "known library fault (mpich 4.0.2 graph rule:swapped wrong-halo) without topology" \
+  -- "$mpich" wrong igraph-v=topo@swapped
+judge topo_beside_fixed 1 "the library is fixed: update the table (${scratch}/table: mpich 4.0.2 graph rule:swapped wrong-halo): igraph-v vector passed without topology" \
+  -- "$mpich" wrong igraph-v=topo
+NO_BESIDE=1 judge topo_beside_missing 1 "graph-v vector could not run for a misnamed graph, and no line says how it went without topology" \
+  -- "$mpich" wrong graph-v=topo
 judge topo_new_version 1 "  mpich 4.0.3 graph-v graph topo-test:MPI_CART aborts" \
   -- "MPICH Version:      4.0.3" wrong graph-v=topo
 CUT_SHORT=1 judge cut_short 1 "the run ended before its verdict line" -- "$mpich" wrong sendrecv=pass
