@@ -53,6 +53,12 @@ bool cut(const char* variable, MPI_Comm comm, int& code) {
         }
         if (all && std::strcmp(how, "segv") != 0) {
             PMPI_Barrier(comm);
+            // A real signal reaches every rank at once; raised here, one rank
+            // can end before another has left the barrier, and a launcher
+            // that hangs up on the rest of the job when one rank ends
+            // (MPICH's, on a busy machine) would kill that one first. Its
+            // own signal follows at once.
+            std::signal(SIGHUP, SIG_IGN);
             const char* lag = std::getenv("A6_CUT_LAG_MS");
             if (rank != 0 && lag != nullptr) {
                 usleep(static_cast<useconds_t>(std::atoi(lag)) * 1000);
