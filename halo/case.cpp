@@ -57,8 +57,11 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
            MPI_Comm cart, GraphParent parent)
     : layout_(layout), grid_(grid), topology_(mode.topology), byColumn_(column.byColumn),
       rank_(rankIn(cart)), block_(layout.height(), layout.width()),
-      plan_(column, layout, block_, mode.oneBuffer), context_{
-                                                         cart, layout.order(), {}, plan_, block_} {
+      plan_(column, layout, block_, mode.oneBuffer()), context_{cart,
+                                                                layout.order(),
+                                                                {},
+                                                                plan_,
+                                                                block_} {
     context_.graphParent = parent;
     fill(0);
     const int n = layout.dims();
@@ -69,7 +72,7 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
         context_.neighbours[k] =
             k < layout.order().directionCount ? cornerNeighbour(cart, n, k) : MPI_PROC_NULL;
     }
-    exchange_ = mode.make(context_, why_);
+    exchange_ = makeExchange(mode, context_, why_);
 }
 
 namespace {

@@ -40,7 +40,7 @@ public:
     // it with the staging copies left out: its messages alone, moving the
     // staging buffers as they are.
     std::unique_ptr<Exchange> exchangeOf(const Mode& mode, std::string& why) {
-        return mode.make(context_, why);
+        return makeExchange(mode, context_, why);
     }
     void messagesOnly(Exchange& other) {
         context_.copies = false;

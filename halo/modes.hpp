@@ -1,13 +1,17 @@
 // The ways to exchange the halos, one entry each: how the phases of one
 // exchange (the scheme's, schemes.hpp) move what a Plan describes. An entry
-// makes an Exchange for one case (setting up what it keeps across
-// iterations, persistent requests or a window) and the Exchange runs one
-// whole exchange per call, or one phase at a time (the benchmark times them
-// apart). Adding a mode is adding an entry to kModes; the programs, the
+// names its attributes (family, form, topology, arguments, epoch); from them
+// the exchange of one case is made (setting up what it keeps across
+// iterations, persistent requests or a window), the pairs it cannot run are
+// found and a graph mode's Cartesian twin is paired with it. The Exchange
+// runs one whole exchange per call, or one phase at a time (the benchmark
+// times them apart). Adding a mode is adding an entry to kModes (modes.cpp),
+// and, for a new form of a family, its exchange in that family's file
+// (point_to_point.cpp, neighbourhood.cpp, one_sided.cpp); the programs, the
 // summary, the CSV and the plots take it from there. Named elsewhere by
-// hand: the sanitizer builds' list of modes (HALO_MODES in
-// tests/CMakeLists.txt), the library faults expected of it
-// (halo/known_faults.txt) and docs/halo.md.
+// hand: the library faults expected of it (halo/known_faults.txt), the
+// modes the sanitizer builds leave out (HALO_EXCEPT in tests/CMakeLists.txt)
+// and docs/halo.md.
 #pragma once
 
 #include <mpi.h>
@@ -82,25 +86,44 @@ private:
     int phases_;
 };
 
+// How a mode moves the regions: point-to-point messages per direction, a
+// neighbourhood collective per phase, or puts into the neighbours' window;
+// kCopies, no MPI call (the benchmark's kCopyOnly alone).
+enum class Family { kPointToPoint, kNeighbourhood, kOneSided, kCopies };
+// The calls' form: blocking, nonblocking and a wait, or persistent requests
+// made once per case, started and waited for.
+enum class Form { kBlocking, kNonblocking, kPersistent };
+// A neighbourhood collective's arguments: a type per region at absolute
+// addresses (MPI_Neighbor_alltoallw), or one type at displacements in one
+// buffer each way (MPI_Neighbor_alltoallv: the staged descriptions alone,
+// every region staged, Plan's oneBuffer).
+enum class Arguments { kW, kV };
+// How a one-sided mode opens and closes an access epoch: MPI_Win_fence, or
+// MPI_Win_post/start and MPI_Win_complete/wait towards the neighbours.
+enum class Epoch { kNone, kFence, kPostStart };
+
 struct Mode {
     const char* name;
     const char* text;
-    // Why this library cannot run the mode, or nullptr.
-    const char* missing;
-    bool oneSided;  // puts the described regions straight into a window
+    Family family;
+    Form form;
     // The topology a neighbourhood collective runs on, whose rule places its
     // blocks (rules.hpp); Cartesian for the point-to-point and one-sided
     // modes, whose tags place them as the Cartesian rule does.
     Topology topology;
+    Arguments arguments;  // kW but for a neighbourhood collective's -v forms
+    Epoch epoch;          // kNone but for a one-sided mode
+    // Why this library cannot run the mode, or nullptr.
+    const char* missing;
+
+    bool oneSided() const { return family == Family::kOneSided; }
     // A neighbourhood collective on the Cartesian communicator, whose
     // neighbours are the faces alone.
-    bool facesOnly;
-    // The exchange of one case; on failure nullptr, with the library's words in why.
-    std::unique_ptr<Exchange> (*make)(Context&, std::string& why);
-    // Moves every region from one send buffer into one receive buffer, one
-    // type at displacements (MPI_Neighbor_alltoallv): the staged
-    // descriptions alone, every region staged (Plan's oneBuffer).
-    bool oneBuffer = false;
+    bool facesOnly() const {
+        return family == Family::kNeighbourhood && topology == Topology::kCartesian;
+    }
+    // Moves every region from one send buffer into one receive buffer.
+    bool oneBuffer() const { return arguments == Arguments::kV; }
 };
 
 extern const Mode kModes[];
@@ -113,6 +136,15 @@ extern const std::size_t kModeCount;
 extern const Mode kCopyOnly;
 
 const Mode* findMode(const char* name);
+
+// The exchange of one case in that mode; on failure nullptr, with the
+// library's words in why.
+std::unique_ptr<Exchange> makeExchange(const Mode& mode, Context& c, std::string& why);
+
+// A graph mode's Cartesian twin: the mode of kModes of the same family,
+// form and arguments on the Cartesian communicator; nullptr for a mode on
+// the Cartesian communicator, or with no such twin.
+const Mode* twin(const Mode& mode);
 
 // Whether a mode can move a column description, and if not, why.
 const char* leftOut(const Mode& mode, const Column& column);

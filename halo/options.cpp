@@ -209,6 +209,29 @@ std::string checkNames(const std::vector<std::string>& modes,
     return "";
 }
 
+std::string leaveOut(std::vector<std::string>& modes, const std::vector<std::string>& except) {
+    if (except.empty()) {
+        return "";
+    }
+    for (const std::string& name : except) {
+        if (findMode(name.c_str()) == nullptr) {
+            return "--except: no mode '" + name + "', the modes are " + names(true);
+        }
+    }
+    if (modes.empty()) {
+        for (std::size_t i = 0; i < kModeCount; ++i) {
+            modes.emplace_back(kModes[i].name);
+        }
+    }
+    modes.erase(std::remove_if(modes.begin(), modes.end(),
+                               [&except](const std::string& m) {
+                                   return std::find(except.begin(), except.end(), m) !=
+                                          except.end();
+                               }),
+                modes.end());
+    return modes.empty() ? "--except leaves no mode to run" : "";
+}
+
 int dimensionsOf(int asked, std::initializer_list<std::pair<std::string, char>> shapes) {
     if (asked != 0) {
         return asked;
@@ -260,6 +283,9 @@ Parsed parseOptions(int argc, char** argv, int processes) {
         ->check(CLI::IsMember({kByPhases.name, kDirect.name}));
     app.add_option("--modes", opt.modes, "comma-separated exchange modes (default all)")
         ->delimiter(',');
+    std::vector<std::string> except;
+    app.add_option("--except", except, "comma-separated modes left out of those (default none)")
+        ->delimiter(',');
     app.add_option("--types", opt.types, "comma-separated column descriptions (default all)")
         ->delimiter(',');
     app.add_flag("--list", opt.list, "list the modes and descriptions and what each does");
@@ -293,6 +319,9 @@ Parsed parseOptions(int argc, char** argv, int processes) {
     }
     if (parsed.error.empty()) {
         parsed.error = checkNames(opt.modes, opt.types);
+    }
+    if (parsed.error.empty()) {
+        parsed.error = leaveOut(opt.modes, except);
     }
     return parsed;
 }

@@ -61,5 +61,9 @@ std::string checkBlock(const std::string& text, int ghost, const int (&grid)[2],
                        const std::string& option = "--block");
 std::string checkNames(const std::vector<std::string>& modes,
                        const std::vector<std::string>& types);
+// The modes of --modes (every mode of the table when empty) without those
+// of --except, in their order, into modes; none left out when except is
+// empty. Returns the error for a name of no mode.
+std::string leaveOut(std::vector<std::string>& modes, const std::vector<std::string>& except);
 
 }  // namespace halo

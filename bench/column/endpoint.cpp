@@ -9,8 +9,8 @@ namespace {
 std::vector<MPI_Datatype> committedTypes(const HPC::Matrix& m, int column) {
     std::vector<MPI_Datatype> types(kMethodCount, MPI_DATATYPE_NULL);
     for (std::size_t k = 0; k < kMethodCount; ++k) {
-        if (kMethods[k].describe != nullptr && kMethods[k].reuse) {
-            types[k] = kMethods[k].describe(m, column);
+        if (kMethods[k].type != nullptr && kMethods[k].reuse()) {
+            types[k] = kMethods[k].type->describe(m, column);
         }
     }
     return types;

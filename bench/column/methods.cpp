@@ -73,14 +73,14 @@ void receiveTyped(Endpoint& e, std::size_t self, int tag) {
 
 void sendPerCall(Endpoint& e, std::size_t self, int tag) {
     const Method& m = kMethods[self];
-    MPI_Datatype type = m.describe(e.out, e.column);
+    MPI_Datatype type = m.type->describe(e.out, e.column);
     sendWait(columnAddress(m, e.out, e.column), 1, type, e.peer, tag);
     MPI_Type_free(&type);
 }
 
 void receivePerCall(Endpoint& e, std::size_t self, int tag) {
     const Method& m = kMethods[self];
-    MPI_Datatype type = m.describe(e.in, e.column);
+    MPI_Datatype type = m.type->describe(e.in, e.column);
     receiveWait(columnAddress(m, e.in, e.column), 1, type, e.peer, tag);
     MPI_Type_free(&type);
 }
@@ -121,29 +121,38 @@ void receiveContiguous(Endpoint& e, std::size_t /*self*/, int tag) {
     receiveWait(e.inLine.data(), e.rows, MPI_DOUBLE, e.peer, tag);
 }
 
+const ColumnType kVector{vectorColumn, false};
+const ColumnType kHvector{hvectorColumn, false};
+const ColumnType kSubarray{subarrayColumn, true};
+const ColumnType kIndexedBlock{indexedBlockColumn, false};
+
 }  // namespace
 
+// One method a line: its name, its way and its type, then what it does.
 const Method kMethods[] = {
-    {"vector-per-call",
+    {"vector-per-call", "per-call",
      "MPI_Type_vector created, committed and freed around every send and receive, "
      "as a6_send_column does",
-     vectorColumn, false, false, sendPerCall, receivePerCall, true, false, true, true},
-    {"vector", "MPI_Type_vector(rows, 1, cols) committed once and reused", vectorColumn, false,
-     true, sendTyped, receiveTyped, true, false, true, true},
-    {"hvector", "MPI_Type_create_hvector, the stride in bytes, committed once", hvectorColumn,
-     false, true, sendTyped, receiveTyped, true, false, true, true},
-    {"subarray",
+     Way::kPerCall, &kVector},
+    {"vector", "vector", "MPI_Type_vector(rows, 1, cols) committed once and reused",
+     Way::kCommitted, &kVector},
+    {"hvector", "hvector", "MPI_Type_create_hvector, the stride in bytes, committed once",
+     Way::kCommitted, &kHvector},
+    {"subarray", "subarray",
      "MPI_Type_create_subarray: the column as a rows x 1 block of the whole matrix, "
      "committed once",
-     subarrayColumn, true, true, sendTyped, receiveTyped, true, false, true, true},
-    {"indexed-block", "MPI_Type_create_indexed_block: one displacement per row, committed once",
-     indexedBlockColumn, false, true, sendTyped, receiveTyped, true, false, true, true},
-    {"pack", "MPI_Pack of the vector type into an MPI_PACKED buffer, a contiguous send, MPI_Unpack",
-     vectorColumn, false, true, sendPacked, receivePacked, true, false, true, false},
-    {"manual", "a copy loop into contiguous doubles, a contiguous send, a copy loop out", nullptr,
-     false, false, sendCopied, receiveCopied, true, true, true, false},
-    {"contiguous", "the same number of doubles already contiguous on both sides: the lower bound",
-     nullptr, false, false, sendContiguous, receiveContiguous, false, true, false, false},
+     Way::kCommitted, &kSubarray},
+    {"indexed-block", "indexed",
+     "MPI_Type_create_indexed_block: one displacement per row, committed once", Way::kCommitted,
+     &kIndexedBlock},
+    {"pack", "pack",
+     "MPI_Pack of the vector type into an MPI_PACKED buffer, a contiguous send, MPI_Unpack",
+     Way::kPacked, &kVector},
+    {"manual", "manual", "a copy loop into contiguous doubles, a contiguous send, a copy loop out",
+     Way::kCopied, nullptr},
+    {"contiguous", "contiguous",
+     "the same number of doubles already contiguous on both sides: the lower bound",
+     Way::kContiguous, nullptr},
 };
 const std::size_t kMethodCount = sizeof kMethods / sizeof kMethods[0];
 
@@ -157,7 +166,27 @@ std::size_t methodIndex(const char* name) {
 }
 
 double* columnAddress(const Method& method, HPC::Matrix& m, int column) {
-    return method.fromBase ? &m(0, 0) : &m(0, column);
+    return method.type != nullptr && method.type->fromBase ? &m(0, 0) : &m(0, column);
+}
+
+void sendColumn(Endpoint& e, std::size_t method, int tag) {
+    switch (kMethods[method].way) {
+        case Way::kPerCall: return sendPerCall(e, method, tag);
+        case Way::kCommitted: return sendTyped(e, method, tag);
+        case Way::kPacked: return sendPacked(e, method, tag);
+        case Way::kCopied: return sendCopied(e, method, tag);
+        case Way::kContiguous: return sendContiguous(e, method, tag);
+    }
+}
+
+void receiveColumn(Endpoint& e, std::size_t method, int tag) {
+    switch (kMethods[method].way) {
+        case Way::kPerCall: return receivePerCall(e, method, tag);
+        case Way::kCommitted: return receiveTyped(e, method, tag);
+        case Way::kPacked: return receivePacked(e, method, tag);
+        case Way::kCopied: return receiveCopied(e, method, tag);
+        case Way::kContiguous: return receiveContiguous(e, method, tag);
+    }
 }
 
 }  // namespace bench

@@ -2,11 +2,11 @@
 // how the column is described (a committed datatype, or none for the methods
 // that move contiguous doubles), how a rank sends its column and receives the
 // peer's, and where the received values land. Adding a method is adding an
-// entry to kMethods (its tag is 100 + its place); the table, the CSV and the
-// plot take it from there. Named elsewhere by hand: the ratios and the
-// candidates for fastest (sweep.cpp), the checks' lists
-// (tests/bench/output.sh), the tag order of the tests (BENCH_METHODS in
-// tests/cmake/BenchTests.cmake) and docs/benchmarks.md.
+// entry to kMethods (its tag is 100 + its place), by its way and its type;
+// the table, the ratios, the candidates for fastest, the guidelines, the CSV
+// and the plot take it from there, and the tests read the tag order from
+// the table (BENCH_METHODS in tests/cmake/BenchTests.cmake). Named elsewhere
+// by hand: docs/benchmarks.md.
 #pragma once
 
 #include <mpi.h>
@@ -17,20 +17,38 @@
 
 namespace bench {
 
+// How a method moves the column: a datatype created, committed and freed
+// around every send and receive; one committed once per shape and reused;
+// packed with it into an MPI_PACKED buffer, a contiguous send, unpacked; a
+// copy loop into contiguous doubles and out; or doubles already contiguous
+// on both sides, which move no column (the lower bound).
+enum class Way { kPerCall, kCommitted, kPacked, kCopied, kContiguous };
+
+// A datatype of one column of a matrix of m's shape, created and committed,
+// addressed from the column's first element or, fromBase, from the
+// matrix's.
+struct ColumnType {
+    MPI_Datatype (*describe)(const HPC::Matrix& m, int column);
+    bool fromBase;
+};
+
 struct Method {
     const char* name;
+    const char* label;  // its name in a ratio's label
     const char* description;
-    // The type of one column of a matrix of m's shape, created and committed,
-    // addressed from columnAddress(); nullptr for no datatype.
-    MPI_Datatype (*describe)(const HPC::Matrix& m, int column);
-    bool fromBase;  // the type starts at the matrix's first element, not the column's
-    bool reuse;     // the endpoint commits the type once per shape
-    void (*send)(Endpoint&, std::size_t self, int tag);
-    void (*receive)(Endpoint&, std::size_t self, int tag);
-    bool intoMatrix;  // the peer's column lands in the column of `in`
-    bool viaLines;    // it passes through inLine as contiguous doubles
-    bool candidate;   // a way to move a column, among which the fastest is named
-    bool datatype;    // moved by a derived datatype, held to the datatype guidelines
+    Way way;
+    const ColumnType* type;  // nullptr: no datatype (copied, contiguous)
+
+    // The endpoint commits the type once per shape.
+    bool reuse() const { return way == Way::kCommitted || way == Way::kPacked; }
+    // The peer's column lands in the column of `in`.
+    bool intoMatrix() const { return way != Way::kContiguous; }
+    // It passes through inLine as contiguous doubles.
+    bool viaLines() const { return way == Way::kCopied || way == Way::kContiguous; }
+    // A way to move a column, among which the fastest is named.
+    bool candidate() const { return way != Way::kContiguous; }
+    // Moved by a derived datatype, held to the datatype guidelines.
+    bool datatype() const { return way == Way::kPerCall || way == Way::kCommitted; }
 };
 
 extern const Method kMethods[];
@@ -41,5 +59,10 @@ std::size_t methodIndex(const char* name);
 
 // Where a method's type of the column of m starts.
 double* columnAddress(const Method& method, HPC::Matrix& m, int column);
+
+// Sends the rank's column to the peer, and receives the peer's, as the
+// method at that place of kMethods does, with that tag.
+void sendColumn(Endpoint& e, std::size_t method, int tag);
+void receiveColumn(Endpoint& e, std::size_t method, int tag);
 
 }  // namespace bench

@@ -84,9 +84,9 @@ void validateBlock(const Endpoint& e, std::size_t method, int serial) {
     for (int i = 0; i < e.rows; ++i) {
         const auto k = static_cast<std::size_t>(i);
         const double peerValue = columnValue(e.peer, i, serial);
-        expect(e, who, e.in(i, e.column), m.intoMatrix ? peerValue : kSentinel,
+        expect(e, who, e.in(i, e.column), m.intoMatrix() ? peerValue : kSentinel,
                [&] { return element("in", i, e.column); });
-        expect(e, who, e.inLine[k], m.viaLines ? peerValue : kSentinel,
+        expect(e, who, e.inLine[k], m.viaLines() ? peerValue : kSentinel,
                [&] { return "receive buffer element " + std::to_string(i); });
         expect(e, who, e.out(i, e.column), columnValue(e.rank, i, serial),
                [&] { return element("out", i, e.column); });
@@ -103,13 +103,12 @@ void validateBlock(const Endpoint& e, std::size_t method, int serial) {
 }
 
 void roundTrip(Endpoint& e, std::size_t method, int tag) {
-    const Method& m = kMethods[method];
     if (e.rank == 0) {
-        m.send(e, method, tag);
-        m.receive(e, method, tag);
+        sendColumn(e, method, tag);
+        receiveColumn(e, method, tag);
     } else {
-        m.receive(e, method, tag);
-        m.send(e, method, tag);
+        receiveColumn(e, method, tag);
+        sendColumn(e, method, tag);
     }
 }
 

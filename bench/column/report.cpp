@@ -165,8 +165,8 @@ void printCsvHeader(std::ostream& csv) {
         const Method& method = kMethods[m];
         const bool reference = std::find(kGuidelineReferences.begin(), kGuidelineReferences.end(),
                                          method.name) != kGuidelineReferences.end();
-        csv << "# method: " << method.name << (method.candidate ? ", candidate" : "")
-            << (method.datatype ? ", datatype" : "") << (reference ? ", reference" : "") << "\n";
+        csv << "# method: " << method.name << (method.candidate() ? ", candidate" : "")
+            << (method.datatype() ? ", datatype" : "") << (reference ? ", reference" : "") << "\n";
     }
     for (std::size_t k = 0; k < kRatioCount; ++k) {
         csv << "# ratio: " << kRatios[k].label << " = " << kRatios[k].numerator << " / "

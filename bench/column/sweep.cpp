@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <deque>
+#include <string>
 
 #include "endpoint.hpp"
 #include "methods.hpp"
@@ -10,20 +12,45 @@
 
 namespace bench {
 
-const RatioSpec kRatios[] = {
-    {"vector/manual", "vector", "manual"},         {"vector/pack", "vector", "pack"},
-    {"vector/contiguous", "vector", "contiguous"}, {"per-call/vector", "vector-per-call", "vector"},
-    {"hvector/vector", "hvector", "vector"},       {"subarray/vector", "subarray", "vector"},
-    {"indexed/vector", "indexed-block", "vector"},
-};
-const std::size_t kRatioCount = sizeof kRatios / sizeof kRatios[0];
+namespace {
+
+// The ratios of the table, in its order: vector against the references a
+// user could move the column with instead (the copy loop, MPI_Pack) and the
+// lower bound; then every other datatype method against vector.
+std::vector<RatioSpec> ratios() {
+    static std::deque<std::string> labels;
+    std::vector<RatioSpec> all;
+    const Method& vector = kMethods[methodIndex("vector")];
+    auto add = [&all](std::string label, const Method& numerator, const Method& denominator) {
+        labels.push_back(std::move(label));
+        all.push_back({labels.back().c_str(), numerator.name, denominator.name});
+    };
+    for (Way way : {Way::kCopied, Way::kPacked, Way::kContiguous}) {
+        for (std::size_t m = 0; m < kMethodCount; ++m) {
+            if (kMethods[m].way == way) {
+                add(std::string(vector.label) + "/" + kMethods[m].label, vector, kMethods[m]);
+            }
+        }
+    }
+    for (std::size_t m = 0; m < kMethodCount; ++m) {
+        if (kMethods[m].datatype() && &kMethods[m] != &vector) {
+            add(std::string(kMethods[m].label) + "/" + vector.label, kMethods[m], vector);
+        }
+    }
+    return all;
+}
+
+}  // namespace
+
+const std::vector<RatioSpec> kRatios = ratios();
+const std::size_t kRatioCount = kRatios.size();
 
 namespace {
 
 std::vector<std::string> candidates() {
     std::vector<std::string> names;
     for (std::size_t m = 0; m < kMethodCount; ++m) {
-        if (kMethods[m].candidate) {
+        if (kMethods[m].candidate()) {
             names.emplace_back(kMethods[m].name);
         }
     }
@@ -33,7 +60,24 @@ std::vector<std::string> candidates() {
 }  // namespace
 
 const std::vector<std::string> kCandidates = candidates();
-const std::vector<std::string> kGuidelineReferences = {"pack", "manual"};
+
+namespace {
+
+// The methods a user moves the column with instead of a datatype: packed,
+// or copied by hand, in the table's order.
+std::vector<std::string> guidelineReferences() {
+    std::vector<std::string> names;
+    for (std::size_t m = 0; m < kMethodCount; ++m) {
+        if (kMethods[m].way == Way::kPacked || kMethods[m].way == Way::kCopied) {
+            names.emplace_back(kMethods[m].name);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+const std::vector<std::string> kGuidelineReferences = guidelineReferences();
 
 std::vector<bool> timedMethods(const Options& opt) {
     std::vector<bool> timed(kMethodCount, opt.methods.empty());
@@ -91,7 +135,7 @@ void summariseShape(ShapeResult& r) {
 
     r.violations.clear();
     for (std::size_t m = 0; m < kMethodCount; ++m) {
-        if (!kMethods[m].datatype || !r.timed[m]) {
+        if (!kMethods[m].datatype() || !r.timed[m]) {
             continue;
         }
         for (const std::string& reference : kGuidelineReferences) {

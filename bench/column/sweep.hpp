@@ -15,13 +15,14 @@ namespace bench {
 constexpr int kRetries = 2;
 constexpr long kLargePayload = 8192;  // bytes: the OSU benchmarks' large messages
 
-// The ratios reported, numerator and denominator by method name.
+// The ratios reported, numerator and denominator by method name (derived
+// from the table of methods, sweep.cpp).
 struct RatioSpec {
     const char* label;
     const char* numerator;
     const char* denominator;
 };
-extern const RatioSpec kRatios[];
+extern const std::vector<RatioSpec> kRatios;
 extern const std::size_t kRatioCount;
 
 // The methods a user can move a column with, among which the fastest is

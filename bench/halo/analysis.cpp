@@ -22,16 +22,8 @@ const Reference& kCart = kReferences[4];
 
 // The Cartesian mode of a graph mode's form, or nullptr.
 const char* cartesianForm(const halo::Mode& mode) {
-    static const char* const pairs[][2] = {
-        {"graph", "neighbor"},           {"igraph", "ineighbor"},
-        {"graph-init", "neighbor-init"}, {"graph-v", "neighbor-v"},
-        {"igraph-v", "ineighbor-v"},     {"graph-v-init", "neighbor-v-init"}};
-    for (const auto& pair : pairs) {
-        if (std::strcmp(mode.name, pair[0]) == 0) {
-            return pair[1];
-        }
-    }
-    return nullptr;
+    const halo::Mode* cartesian = halo::twin(mode);
+    return cartesian != nullptr ? cartesian->name : nullptr;
 }
 static_assert(sizeof kReferences / sizeof kReferences[0] == kReferenceCount);
 

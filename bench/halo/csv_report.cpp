@@ -30,7 +30,7 @@ void printCsvHeader(std::ostream& csv) {
         const halo::Mode& m = halo::kModes[i];
         const char* twin = cartesianForm(m);
         csv << "# mode: " << m.name << ", topology " << halo::topologyName(m.topology)
-            << (m.oneSided ? ", one-sided" : "") << (twin != nullptr ? ", twin " : "")
+            << (m.oneSided() ? ", one-sided" : "") << (twin != nullptr ? ", twin " : "")
             << (twin != nullptr ? twin : "") << "\n";
     }
     for (std::size_t i = 0; i < halo::kColumnCount; ++i) {

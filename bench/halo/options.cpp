@@ -118,6 +118,9 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
         ->check(CLI::Range(1, 1000000));
     app.add_option("--modes", opt.modes, "comma-separated exchange modes (default all)")
         ->delimiter(',');
+    std::vector<std::string> except;
+    app.add_option("--except", except, "comma-separated modes left out of those (default none)")
+        ->delimiter(',');
     app.add_option("--types", opt.types, "comma-separated column descriptions (default all)")
         ->delimiter(',');
     app.add_option("--iterations", opt.iterations,
@@ -179,11 +182,14 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
     if (parsed.error.empty()) {
         parsed.error = halo::checkNames(opt.modes, opt.types);
     }
+    if (parsed.error.empty()) {
+        parsed.error = halo::leaveOut(opt.modes, except);
+    }
     if (parsed.error.empty() && !opt.copyOnlyAfter.empty()) {
         const halo::Mode* after = halo::findMode(opt.copyOnlyAfter.c_str());
         if (after == nullptr) {
             parsed.error = "--copy-only-after: no mode " + opt.copyOnlyAfter;
-        } else if (after->oneSided || after->oneBuffer) {
+        } else if (after->oneSided() || after->oneBuffer()) {
             parsed.error = "--copy-only-after: " + opt.copyOnlyAfter +
                            " does not move manual's staging buffers region by region";
         }

@@ -3,9 +3,14 @@
 # holds its figures to its CSV and to a delay or count planted by a shim.
 
 # column_bench: each method's messages carry tag 100 + its place in the
-# method table, in this order, which the shims that slow or corrupt one
-# method's traffic are given.
-set(BENCH_METHODS vector-per-call vector hvector subarray indexed-block pack manual contiguous)
+# method table, which the shims that slow or corrupt one method's traffic are
+# given. The methods in the table's order, read from it (one entry a line,
+# its name first).
+file(STRINGS ${PROJECT_SOURCE_DIR}/bench/column/methods.cpp BENCH_METHODS REGEX "^    {\"[a-z-]+\", \"")
+list(TRANSFORM BENCH_METHODS REPLACE "^    {\"([a-z-]+)\".*" "\\1")
+if(NOT "vector" IN_LIST BENCH_METHODS)
+  message(FATAL_ERROR "no methods read from bench/column/methods.cpp's table: ${BENCH_METHODS}")
+endif()
 function(bench_tag method out)
   list(FIND BENCH_METHODS ${method} index)
   math(EXPR tag "100 + ${index}")
@@ -56,10 +61,16 @@ function(bench_corrupt rank method place order message)
 endfunction()
 
 # A bad command line, through the launcher: one line on standard error,
-# status 2, nothing measured.
+# status 2, nothing measured; the line whole, or its start after PREFIX (a
+# message that goes on to list the methods).
 function(bench_error name message)
-  add_mpi_test(NAME bench.error.${name} TARGET column_bench NP 2 ARGS ${ARGN} STATUS 2
-               STDERR_HAS "0=column_bench: ${message} (see --help)" LABELS bench)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "PREFIX" "" "")
+  set(line "column_bench: ${message}")
+  if(NOT arg_PREFIX)
+    string(APPEND line " (see --help)")
+  endif()
+  add_mpi_test(NAME bench.error.${name} TARGET column_bench NP 2 ARGS ${arg_UNPARSED_ARGUMENTS}
+               STATUS 2 STDERR_HAS "0=${line}" LABELS bench)
 endfunction()
 
 # halo_bench on a 2 x 2 periodic grid, blocks small enough for a loaded

@@ -13,7 +13,7 @@ function(add_halo_test grid periodic ghost)
   math(EXPR np "${np}")
   string(REPLACE "," "" p ${periodic})
   set(name halo.${grid}.p${p}.g${ghost})
-  set(args --grid ${grid} --periodic ${periodic} --ghost ${ghost} ${HALO_MODES})
+  set(args --grid ${grid} --periodic ${periodic} --ghost ${ghost} ${HALO_EXCEPT})
   if(arg_BLOCK)
     list(APPEND args --block ${arg_BLOCK})
     string(APPEND name .${arg_BLOCK})
@@ -191,7 +191,7 @@ function(halo_traffic grid periodic block ghost scheme)
   string(REPLACE "," "" p ${periodic})
   add_mpi_test(NAME halo.traffic.${grid}.p${p}.${scheme} TARGET a6_halo_exchange NP ${np}
                ARGS --grid ${grid} --periodic ${periodic} --block ${block} --ghost ${ghost}
-                    --scheme ${scheme} --types vector,subarray,pack,manual ${HALO_MODES} STATUS any
+                    --scheme ${scheme} --types vector,subarray,pack,manual ${HALO_EXCEPT} STATUS any
                RANK_ENV OMPI_MCA_mpi_yield_when_idle=1 ${halo_traffic} A6_TRAFFIC_BLOCK=${block} A6_TRAFFIC_GHOST=${ghost}
                         A6_TRAFFIC_SCHEME=${scheme}
                STDOUT_HAS "0=^Failed tests: " LABELS halo)
@@ -239,8 +239,15 @@ function(halo_cut name how rank status)
                      ${A6_LAUNCHER_KIND} ${A6_RANK_OUTPUT}/${test} "ineighbor vector")
 endfunction()
 
-# A bad command line: one line on standard error, status 2, nothing run.
+# A bad command line: one line on standard error, status 2, nothing run;
+# the line whole, or its start after PREFIX (a message that goes on to list
+# a table's names).
 function(halo_error name np message)
-  add_mpi_test(NAME halo.error.${name} TARGET a6_halo_exchange NP ${np} ARGS ${ARGN} STATUS 2
-               STDERR_HAS "0=a6_halo_exchange: ${message} (see --help)" LABELS halo)
+  cmake_parse_arguments(PARSE_ARGV 3 arg "PREFIX" "" "")
+  set(line "a6_halo_exchange: ${message}")
+  if(NOT arg_PREFIX)
+    string(APPEND line " (see --help)")
+  endif()
+  add_mpi_test(NAME halo.error.${name} TARGET a6_halo_exchange NP ${np} ARGS ${arg_UNPARSED_ARGUMENTS}
+               STATUS 2 STDERR_HAS "0=${line}" LABELS halo)
 endfunction()
