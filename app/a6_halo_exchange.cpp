@@ -95,15 +95,13 @@ int run(const Options& opt, int size) {
     Grid grid{{dims[0], dims[1], n == 3 ? dims[2] : 1},
               {opt.periodic[0], opt.periodic[1], n == 3 && opt.periodic[2]},
               n};
-    // A 3-D block is planes x rows x columns.
-    const Layout layout =
-        n == 3
-            ? Layout{opt.block[1], opt.block[2], opt.ghost, kMargin, findScheme(opt.scheme.c_str()),
-                     opt.block[0]}
-            : Layout{opt.block[0], opt.block[1], opt.ghost, kMargin,
-                     findScheme(opt.scheme.c_str())};
+    const Layout layout{n,
+                        {opt.block[0], opt.block[1], opt.block[2]},
+                        opt.ghost,
+                        kMargin,
+                        findScheme(opt.scheme.c_str())};
     for (int d = 0; d < n; ++d) {
-        if (static_cast<long>(layout.extent(d)) * dims[d] > maxGlobal(n)) {
+        if (static_cast<long>(layout.extent[d]) * dims[d] > maxGlobal(n)) {
             if (rank == 0) {
                 std::cerr << "a6_halo_exchange: the global " << (n == 3 ? "array" : "matrix")
                           << " would have more than " << maxGlobal(n) << " "
@@ -117,7 +115,7 @@ int run(const Options& opt, int size) {
     std::string block;
     for (int d = 0; d < n; ++d) {
         shape += (d == 0 ? "" : "x") + std::to_string(dims[d]);
-        block += (d == 0 ? "" : "x") + std::to_string(layout.extent(d));
+        block += (d == 0 ? "" : "x") + std::to_string(layout.extent[d]);
     }
     // Every rank's block against its memory before anything is allocated.
     const std::vector<a6::Placement> ranks = a6::gatherPlacements(MPI_COMM_WORLD);

@@ -64,7 +64,7 @@ Case::Case(const Mode& mode, const Column& column, const Layout& layout, const G
                                                                 block_} {
     context_.graphParent = parent;
     fill(0);
-    const int n = layout.dims();
+    const int n = layout.dims;
     for (int d = 0; d < n; ++d) {
         MPI_Cart_shift(cart, d, 1, &context_.neighbours[2 * d], &context_.neighbours[2 * d + 1]);
     }

@@ -10,15 +10,15 @@ namespace {
 // The global coordinates of a rank's local cell (0, 0, 0), which may lie
 // outside the global array.
 void originOf(const Layout& l, const Grid& g, int rank, int* origin) {
-    for (int d = 0; d < l.dims(); ++d) {
-        origin[d] = g.coord(rank, d) * l.extent(d) - l.first();
+    for (int d = 0; d < l.dims; ++d) {
+        origin[d] = g.coord(rank, d) * l.extent[d] - l.first();
     }
 }
 
 // The global coordinates of a rank's local cell.
 void globalOf(const Layout& l, const Grid& g, int rank, const int* local, int* global) {
     originOf(l, g, rank, global);
-    for (int d = 0; d < l.dims(); ++d) {
+    for (int d = 0; d < l.dims; ++d) {
         global[d] += local[d];
     }
 }
@@ -32,9 +32,9 @@ bool within(int index, int start, int count) {
 bool sides(const Layout& l, const int* c, int* side) {
     const int f = l.first();
     bool frame = true;
-    for (int d = 0; d < l.dims(); ++d) {
-        frame = frame && within(c[d], f - l.ghost, l.extent(d) + 2 * l.ghost);
-        side[d] = c[d] < f ? -1 : c[d] >= f + l.extent(d) ? 1 : 0;
+    for (int d = 0; d < l.dims; ++d) {
+        frame = frame && within(c[d], f - l.ghost, l.extent[d] + 2 * l.ghost);
+        side[d] = c[d] < f ? -1 : c[d] >= f + l.extent[d] ? 1 : 0;
     }
     return frame;
 }
@@ -49,7 +49,7 @@ std::string place(const Layout& l, const int* c) {
     if (interior(l, c)) {
         return "interior";
     }
-    if (l.dims() == 3) {
+    if (l.dims == 3) {
         std::string text = "ghost towards (";
         for (int d = 0; d < 3; ++d) {
             text += (d == 0 ? "" : ", ") + std::string(side[d] < 0   ? "-1"
@@ -73,11 +73,11 @@ std::string place(const Layout& l, const int* c) {
 template <typename F>
 void forEachCell(const Layout& l, F f) {
     Box all{{0, 0, 0}, {1, 1, 1}};
-    for (int d = 0; d < l.dims(); ++d) {
+    for (int d = 0; d < l.dims; ++d) {
         all.count[d] = l.total(d);
     }
     int c[kMaxDims] = {};
-    while (f(c) && nextCell(all, c, l.dims())) {}
+    while (f(c) && nextCell(all, c, l.dims)) {}
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void fill(HPC::Matrix& block, const Layout& l, const Grid& g, int rank, int iter
     originOf(l, g, rank, origin);
     forEachCell(l, [&](const int* c) {
         int global[kMaxDims] = {};
-        for (int d = 0; d < l.dims(); ++d) {
+        for (int d = 0; d < l.dims; ++d) {
             global[d] = origin[d] + c[d];
         }
         l.at(block, c) =
@@ -113,7 +113,7 @@ double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, co
     const Order& o = l.order();
     for (int p = o.phaseCount - 1; p >= 0; --p) {
         for (int k : directionsOf(o.phases[p])) {
-            if (!inside(receiveRegion(l, k), c, l.dims())) {
+            if (!inside(receiveRegion(l, k), c, l.dims)) {
                 continue;
             }
             const int n = g.neighbour(rank, k);
@@ -121,8 +121,8 @@ double expectedValue(const Layout& l, const Grid& g, int rank, int iteration, co
                 return sentinel(l, rank, c);
             }
             int there[kMaxDims] = {};
-            for (int d = 0; d < l.dims(); ++d) {
-                there[d] = c[d] - offset(l.dims(), k, d) * l.extent(d);
+            for (int d = 0; d < l.dims; ++d) {
+                there[d] = c[d] - offset(l.dims, k, d) * l.extent[d];
             }
             return expectedValue(l, g, n, iteration, there);
         }
@@ -151,9 +151,9 @@ std::string firstWrongCell(const HPC::Matrix& block, const Layout& l, const Grid
         std::ostringstream out;
         out.precision(17);
         out << "iteration " << iteration << ": rank " << rank << ", " << place(l, c) << ", local "
-            << coordinates(c, l.dims()) << ", global " << coordinates(global, l.dims())
-            << ": expected " << want << " (" << describeValue(l, want, wantText, sizeof wantText)
-            << "), actual " << got << " (" << describeValue(l, got, gotText, sizeof gotText) << ")";
+            << coordinates(c, l.dims) << ", global " << coordinates(global, l.dims) << ": expected "
+            << want << " (" << describeValue(l, want, wantText, sizeof wantText) << "), actual "
+            << got << " (" << describeValue(l, got, gotText, sizeof gotText) << ")";
         found = out.str();
         return false;
     });

@@ -21,7 +21,7 @@ MPI_Aint planeStride(const Layout& l) {
 // A region from its first element as three levels, planes, rows and the
 // run: in 2-D one plane.
 Strided stridedOf(const Layout& l, double* first, const Box& r) {
-    if (l.dims() == 3) {
+    if (l.dims == 3) {
         return {first, {r.count[0], r.count[1], r.count[2]}, {planeStride(l), l.width()}};
     }
     return {first, {1, r.count[0], r.count[1]}, {0, l.width()}};
@@ -85,7 +85,7 @@ void copyRegion(const Strided& r, double* staged) {
 // in 3-D (an MPI_Type_create_hvector of it, the plane's extent apart) and
 // committed.
 MPI_Datatype overPlanes(const Layout& l, const Box& r, MPI_Datatype rows) {
-    if (l.dims() == 2) {
+    if (l.dims == 2) {
         return committed(rows);
     }
     MPI_Datatype type;
@@ -97,7 +97,7 @@ MPI_Datatype overPlanes(const Layout& l, const Box& r, MPI_Datatype rows) {
 
 MPI_Datatype vectorColumns(const Layout& l, const Box& r, int& count) {
     count = 1;
-    const int last = l.dims() - 1;
+    const int last = l.dims - 1;
     MPI_Datatype rows;
     MPI_Type_vector(r.count[last - 1], r.count[last], l.width(), MPI_DOUBLE, &rows);
     return overPlanes(l, r, rows);
@@ -105,7 +105,7 @@ MPI_Datatype vectorColumns(const Layout& l, const Box& r, int& count) {
 
 MPI_Datatype hvectorColumns(const Layout& l, const Box& r, int& count) {
     count = 1;
-    const int last = l.dims() - 1;
+    const int last = l.dims - 1;
     MPI_Datatype rows;
     MPI_Type_create_hvector(r.count[last - 1], r.count[last],
                             static_cast<MPI_Aint>(l.width()) *
@@ -117,19 +117,19 @@ MPI_Datatype hvectorColumns(const Layout& l, const Box& r, int& count) {
 MPI_Datatype subarrayColumns(const Layout& l, const Box& r, int& count) {
     count = 1;
     int sizes[kMaxDims];
-    for (int d = 0; d < l.dims(); ++d) {
+    for (int d = 0; d < l.dims; ++d) {
         sizes[d] = l.total(d);
     }
     MPI_Datatype type;
-    MPI_Type_create_subarray(l.dims(), sizes, r.count, r.start, MPI_ORDER_C, MPI_DOUBLE, &type);
+    MPI_Type_create_subarray(l.dims, sizes, r.count, r.start, MPI_ORDER_C, MPI_DOUBLE, &type);
     return committed(type);
 }
 
 // Where each row of a region starts, in doubles from its first element:
 // the rows of every plane, plane after plane.
 std::vector<int> rowStarts(const Layout& l, const Box& r) {
-    const int last = l.dims() - 1;
-    const int planes = l.dims() == 3 ? r.count[0] : 1;
+    const int last = l.dims - 1;
+    const int planes = l.dims == 3 ? r.count[0] : 1;
     const int rows = r.count[last - 1];
     std::vector<int> starts;
     for (int p = 0; p < planes; ++p) {
@@ -144,7 +144,7 @@ MPI_Datatype indexedBlockColumns(const Layout& l, const Box& r, int& count) {
     count = 1;
     const std::vector<int> starts = rowStarts(l, r);
     MPI_Datatype type;
-    MPI_Type_create_indexed_block(static_cast<int>(starts.size()), r.count[l.dims() - 1],
+    MPI_Type_create_indexed_block(static_cast<int>(starts.size()), r.count[l.dims - 1],
                                   starts.data(), MPI_DOUBLE, &type);
     return committed(type);
 }
@@ -153,7 +153,7 @@ MPI_Datatype indexedBlockColumns(const Layout& l, const Box& r, int& count) {
 MPI_Datatype structColumns(const Layout& l, const Box& r, int& count) {
     count = 1;
     const std::vector<int> starts = rowStarts(l, r);
-    const std::vector<int> lengths(starts.size(), r.count[l.dims() - 1]);
+    const std::vector<int> lengths(starts.size(), r.count[l.dims - 1]);
     const std::vector<MPI_Datatype> types(starts.size(), MPI_DOUBLE);
     std::vector<MPI_Aint> bytes;
     for (int start : starts) {
@@ -169,7 +169,7 @@ MPI_Datatype structColumns(const Layout& l, const Box& r, int& count) {
 // extent, so that count = the region's width of them are the neighbouring
 // columns.
 MPI_Datatype resizedColumn(const Layout& l, const Box& r, int& count) {
-    const int last = l.dims() - 1;
+    const int last = l.dims - 1;
     count = r.count[last];
     Box one = r;
     one.count[last] = 1;
@@ -257,7 +257,7 @@ Plan::~Plan() {
 }
 
 bool movedAsRows(const Layout& l, int k) {
-    if (l.dims() == 2) {
+    if (l.dims == 2) {
         return offset(2, k, 1) == 0;
     }
     const Box r = sendRegion(l, k);
@@ -275,7 +275,7 @@ void Plan::prepare(int k, bool sending) {
     if (isRow(k)) {
         // Rows: one contiguous run, or ghost runs a block's width apart.
         t.base = start;
-        if (r.count[0] == 1 || layout_.dims() == 3) {
+        if (r.count[0] == 1 || layout_.dims == 3) {
             t.count = static_cast<int>(cells);
             t.type = MPI_DOUBLE;
         } else {

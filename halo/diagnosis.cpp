@@ -21,8 +21,8 @@ struct Cell {
 };
 Cell probe(const Layout& l, const Box& r, int k) {
     Cell p{{0, 0, 0}};
-    for (int d = 0; d < l.dims(); ++d) {
-        p.c[d] = offset(l.dims(), k, d) == 0 ? l.first() : r.start[d];
+    for (int d = 0; d < l.dims; ++d) {
+        p.c[d] = offset(l.dims, k, d) == 0 ? l.first() : r.start[d];
     }
     return p;
 }
@@ -38,7 +38,7 @@ void cellInOrder(const Layout& l, const Box& b, long e, bool byColumn, int* c) {
         cellAt(b, e, c);
         return;
     }
-    const int last = l.dims() - 1;
+    const int last = l.dims - 1;
     Box column = b;
     column.count[last] = 1;
     cellAt(column, e % size(column), c);
@@ -65,8 +65,8 @@ int agreeing(const HPC::Matrix& block, const Layout& l, const Grid& g, int itera
             continue;
         }
         int global[kMaxDims] = {};
-        for (int d = 0; d < l.dims(); ++d) {
-            global[d] = g.coord(sender, d) * l.extent(d) + sc[d] - l.first();
+        for (int d = 0; d < l.dims; ++d) {
+            global[d] = g.coord(sender, d) * l.extent[d] + sc[d] - l.first();
         }
         count += l.at(block, gc) == interiorValue(l, iteration, global) ? 1 : 0;
     }
@@ -123,12 +123,12 @@ Origin observed(const HPC::Matrix& block, const Layout& l, const Grid& g, int ra
     }
     int coords[kMaxDims] = {};
     Cell from{{0, 0, 0}};
-    for (int d = 0; d < l.dims(); ++d) {
-        if (global[d] >= g.dims[d] * l.extent(d)) {
+    for (int d = 0; d < l.dims; ++d) {
+        if (global[d] >= g.dims[d] * l.extent[d]) {
             return {kUnknownOrigin, -1};
         }
-        coords[d] = global[d] / l.extent(d);
-        from.c[d] = global[d] % l.extent(d) + l.first();
+        coords[d] = global[d] / l.extent[d];
+        from.c[d] = global[d] % l.extent[d] + l.first();
     }
     const int sender = g.rankAt(coords);
     // The sender's regions that start there and fit the ghost (a larger
@@ -180,8 +180,8 @@ std::string firstMisplaced(const HPC::Matrix& block, const Layout& l, const Grid
         // Both topologies' standard rules place every block alike.
         const Origin due = landed(Rule::kSwapped, Topology::kCartesian, g, rank, k, l.order());
         if (!fits(l, k, seen, due)) {
-            return "rank " + std::to_string(rank) + "'s ghost towards " + offsetName(l.dims(), k) +
-                   " holds " + said(seen, l.dims()) + ", due " + said(due, l.dims());
+            return "rank " + std::to_string(rank) + "'s ghost towards " + offsetName(l.dims, k) +
+                   " holds " + said(seen, l.dims) + ", due " + said(due, l.dims);
         }
     }
     return "";

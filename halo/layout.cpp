@@ -41,8 +41,8 @@ void decode(int dims, long long whole, long long& first, long long* c) {
 // The start and extent of a region in dimension d, per the layout's scheme.
 void span(const Layout& l, int k, int d, bool sending, int& start, int& count) {
     const int f = l.first();
-    const int n = l.extent(d);
-    const int o = offset(l.dims(), k, d);
+    const int n = l.extent[d];
+    const int o = offset(l.dims, k, d);
     if (o != 0) {
         count = l.ghost;
         start = o < 0 ? (sending ? f : f - l.ghost) : (sending ? f + n - l.ghost : f + n);
@@ -57,7 +57,7 @@ void span(const Layout& l, int k, int d, bool sending, int& start, int& count) {
 
 Box region(const Layout& l, int k, bool sending) {
     Box b{{0, 0, 0}, {1, 1, 1}};
-    for (int d = 0; d < l.dims(); ++d) {
+    for (int d = 0; d < l.dims; ++d) {
         span(l, k, d, sending, b.start[d], b.count[d]);
     }
     return b;
@@ -100,8 +100,8 @@ bool inside(const Box& b, const int* c, int dims) {
 }
 
 bool interior(const Layout& l, const int* c) {
-    for (int d = 0; d < l.dims(); ++d) {
-        if (c[d] < l.first() || c[d] >= l.first() + l.extent(d)) {
+    for (int d = 0; d < l.dims; ++d) {
+        if (c[d] < l.first() || c[d] >= l.first() + l.extent[d]) {
             return false;
         }
     }
@@ -125,21 +125,11 @@ Box receiveRegion(const Layout& l, int k) {
 }
 
 double interiorValue(const Layout& l, int iteration, const int* global) {
-    return encode(l.dims(), iteration + 1, global);
+    return encode(l.dims, iteration + 1, global);
 }
 
 double sentinel(const Layout& l, int rank, const int* local) {
-    return -encode(l.dims(), rank + 1, local);
-}
-
-double interiorValue(int iteration, int globalRow, int globalCol) {
-    const int c[2] = {globalRow, globalCol};
-    return encode(2, iteration + 1, c);
-}
-
-double sentinel(int rank, int row, int col) {
-    const int c[2] = {row, col};
-    return -encode(2, rank + 1, c);
+    return -encode(l.dims, rank + 1, local);
 }
 
 std::string coordinates(const int* c, int dims) {
@@ -151,7 +141,7 @@ std::string coordinates(const int* c, int dims) {
 }
 
 const char* describeValue(const Layout& l, double value, char* text, int size) {
-    const int dims = l.dims();
+    const int dims = l.dims;
     const double magnitude = std::fabs(value);
     const long long whole = static_cast<long long>(magnitude);
     if (static_cast<double>(whole) != magnitude || whole < static_cast<long long>(kIteration)) {
@@ -184,9 +174,9 @@ bool decodeInterior(const Layout& l, double value, int& iteration, int* global) 
     }
     long long first = 0;
     long long c[kMaxDims] = {};
-    decode(l.dims(), whole, first, c);
+    decode(l.dims, whole, first, c);
     iteration = static_cast<int>(first - 1);
-    for (int d = 0; d < l.dims(); ++d) {
+    for (int d = 0; d < l.dims; ++d) {
         global[d] = static_cast<int>(c[d]);
     }
     return value == interiorValue(l, iteration, global);

@@ -1,5 +1,5 @@
 // One rank's block of the global array as a6_halo_exchange lays it out: the
-// interior (rows x cols in 2-D, planes x rows x cols in 3-D), a ghost frame
+// interior (extent[0] x ... x extent[dims - 1], the columns last), a ghost frame
 // of width ghost around it, and a guard margin of sentinels around that,
 // all in one row-major HPC::Matrix (a 3-D block's planes one after another,
 // each its rows). The one mapping from a cell's coordinates to the matrix,
@@ -17,31 +17,35 @@ namespace halo {
 constexpr int kMargin = 2;  // the guard margin's width
 
 struct Layout {
-    int rows;                           // interior rows
-    int cols;                           // interior columns
+    int dims;                           // 2 or 3
+    int extent[kMaxDims];               // interior cells along each dimension, the columns last
     int ghost;                          // width of the ghost frame
     int margin;                         // width of the guard margin
     const Scheme* scheme = &kByPhases;  // which regions move, in which phases
-    int planes = 0;                     // 3-D when more than 0: interior planes
 
-    int dims() const { return planes > 0 ? 3 : 2; }
-    // Interior cells along dimension d (the last is the columns).
-    int extent(int d) const {
-        return dims() == 3 ? (d == 0 ? planes : d == 1 ? rows : cols) : (d == 0 ? rows : cols);
-    }
-    int first() const {
-        return ghost + margin;
-    }  // index of the first interior cell, every dimension
-    int total(int d) const { return extent(d) + 2 * first(); }
+    // The index of the first interior cell, every dimension.
+    int first() const { return ghost + margin; }
+    int total(int d) const { return extent[d] + 2 * first(); }
+    // The matrix's rows: every dimension but the last, one after another.
     int height() const {
-        return (dims() == 3 ? total(0) : 1) * (rows + 2 * first());
-    }                                                 // the matrix's rows
-    int width() const { return cols + 2 * first(); }  // the leading dimension
-    const Order& order() const { return orderOf(*scheme, dims()); }
+        int rows = 1;
+        for (int d = 0; d + 1 < dims; ++d) {
+            rows *= total(d);
+        }
+        return rows;
+    }
+    int width() const { return total(dims - 1); }  // the leading dimension
+    const Order& order() const { return orderOf(*scheme, dims); }
 
-    // The one mapping: where cell c (dims() coordinates) lies in the matrix.
-    int matrixRow(const int* c) const { return dims() == 3 ? c[0] * total(1) + c[1] : c[0]; }
-    int matrixCol(const int* c) const { return c[dims() - 1]; }
+    // The one mapping: where cell c (dims coordinates) lies in the matrix.
+    int matrixRow(const int* c) const {
+        int row = 0;
+        for (int d = 0; d + 1 < dims; ++d) {
+            row = row * total(d) + c[d];
+        }
+        return row;
+    }
+    int matrixCol(const int* c) const { return c[dims - 1]; }
     double& at(HPC::Matrix& m, const int* c) const { return m(matrixRow(c), matrixCol(c)); }
     double at(const HPC::Matrix& m, const int* c) const { return m(matrixRow(c), matrixCol(c)); }
 };
@@ -86,9 +90,6 @@ Box receiveRegion(const Layout& l, int k);
 // a cell that was never written differs from another rank's forwarded one.
 double interiorValue(const Layout& l, int iteration, const int* global);
 double sentinel(const Layout& l, int rank, const int* local);
-// The same on 2-D coordinates.
-double interiorValue(int iteration, int globalRow, int globalCol);
-double sentinel(int rank, int row, int col);
 
 // What a value says of itself: "global (r, c) of iteration i", "rank r's
 // sentinel at local (i, j)" (three coordinates in 3-D), or the bare number.

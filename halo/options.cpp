@@ -63,16 +63,6 @@ int parseList(const std::string& text, char separator, int* out) {
     return 0;
 }
 
-bool parsePair(const std::string& text, char separator, int (&pair)[2]) {
-    int values[kMaxDims] = {};
-    if (parseList(text, separator, values) != 2) {
-        return false;
-    }
-    pair[0] = values[0];
-    pair[1] = values[1];
-    return true;
-}
-
 namespace {
 
 // "PxQ", "PxQxR" and the like: names joined by a separator.
@@ -179,19 +169,6 @@ std::string checkBlock(const std::string& text, int n, int ghost, const int* gri
                " needs more elements than MPI's int counts hold";
     }
     return "";
-}
-
-std::string checkPeriodic(const std::string& text, bool (&periodic)[2]) {
-    return checkPeriodic(text, 2, periodic);
-}
-
-std::string checkGrid(const std::string& text, int processes, int (&grid)[2]) {
-    return checkGrid(text, 2, processes, grid);
-}
-
-std::string checkBlock(const std::string& text, int ghost, const int (&grid)[2], int (&block)[2],
-                       const std::string& option) {
-    return checkBlock(text, 2, ghost, grid, block, option);
 }
 
 std::string checkNames(const std::vector<std::string>& modes,

@@ -34,8 +34,6 @@ Parsed parseOptions(int argc, char** argv, int processes);
 
 // The checks of the options every halo program takes, each filling its
 // result and returning the one-line error, or empty.
-// "AxB" (separator 'x') or "A,B" (',') into pair.
-bool parsePair(const std::string& text, char separator, int (&pair)[2]);
 // Two or three numbers so separated into out: how many, or 0 for anything else.
 int parseList(const std::string& text, char separator, int* out);
 // The dimensions of a run: asked (when not 0), else as many as the first
@@ -44,20 +42,16 @@ int parseList(const std::string& text, char separator, int* out);
 int dimensionsOf(int asked, std::initializer_list<std::pair<std::string, char>> shapes);
 // "name: text; ..." of every scheme, for the help of a --scheme option.
 std::string schemesText();
-// The n-dimensional forms of the checks below. With n 0 (dimensionsOf
-// could not tell them) a shape of either form passes, and the error names
-// both: the shape that left them unknown is refused as neither.
+// The checks of a shape of n dimensions. With n 0 (dimensionsOf could not
+// tell them) a shape of either form passes, and the error names both: the
+// shape that left them unknown is refused as neither.
 std::string checkPeriodic(const std::string& text, int n, bool* periodic);
+// A grid that must hold the job's processes.
 std::string checkGrid(const std::string& text, int n, int processes, int* grid);
-std::string checkBlock(const std::string& text, int n, int ghost, const int* grid, int* block,
-                       const std::string& option = "--block");
-std::string checkPeriodic(const std::string& text, bool (&periodic)[2]);
-// A grid of PxQ that must hold the job's processes.
-std::string checkGrid(const std::string& text, int processes, int (&grid)[2]);
-// A block RxC (given by option) with its ghost width on a grid (0 x 0 when
+// A block (given by option) with its ghost width on a grid (all 0 when
 // MPI_Dims_create will choose): each side at least the ghost, a global
-// matrix whose values can name each cell, and int counts that hold it.
-std::string checkBlock(const std::string& text, int ghost, const int (&grid)[2], int (&block)[2],
+// array whose values can name each cell, and int counts that hold it.
+std::string checkBlock(const std::string& text, int n, int ghost, const int* grid, int* block,
                        const std::string& option = "--block");
 std::string checkNames(const std::vector<std::string>& modes,
                        const std::vector<std::string>& types);

@@ -58,8 +58,7 @@ struct Origin {
 // The block that lands in ghost k of rank under rule on topology, in the
 // scheme's phase that fills ghost k: a neighbourhood collective over all
 // the scheme's directions, the other phase's with nothing in them.
-Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k,
-              const Order& s = orderOf(kByPhases, 2));
+Origin landed(Rule rule, Topology t, const Grid& g, int rank, int k, const Order& s);
 
 // Whether two origins name the same cells: the same rank's same region
 // (towards two directions, one region when the block is as narrow as the

@@ -440,8 +440,8 @@ void writeReport(std::ostream& out, const Summary& s) {
     report["grid"] = std::vector<int>(s.grid.dims, s.grid.dims + s.grid.n);
     report["periodic"] = std::vector<bool>(s.grid.periodic, s.grid.periodic + s.grid.n);
     Json block = Json::array();
-    for (int d = 0; d < s.layout.dims(); ++d) {
-        block.push_back(s.layout.extent(d));
+    for (int d = 0; d < s.layout.dims; ++d) {
+        block.push_back(s.layout.extent[d]);
     }
     report["block"] = block;
     report["ghost"] = s.layout.ghost;

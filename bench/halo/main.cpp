@@ -39,9 +39,9 @@ bool blocksFit(const Options& opt, int rank, const std::vector<a6::Placement>& r
     const int ranksOnNode = a6::ranksOnMachine(ranks, static_cast<std::size_t>(rank));
     const a6::MemoryFacts facts = a6::readMemoryFacts();
     std::string line;
-    for (const Block& b : opt.blocks) {
+    for (const halo::Layout& b : opt.blocks) {
         for (const std::string& scheme : opt.schemes) {
-            const halo::Layout layout = layoutOf(opt, b, scheme);
+            const halo::Layout layout = layoutOf(b, scheme);
             const std::string why =
                 a6::refusal(halo::bytesPerRank(layout), ranksOnNode, facts, rank, me.host);
             if (!why.empty() && line.empty()) {
@@ -63,10 +63,10 @@ int run(const Options& opt, int rank, int size) {
     const halo::Grid grid{{dims[0], dims[1], n == 3 ? dims[2] : 1},
                           {opt.periodic[0], opt.periodic[1], n == 3 && opt.periodic[2]},
                           n};
-    for (const Block& b : opt.blocks) {
-        const halo::Layout layout = layoutOf(opt, b, opt.schemes[0]);
+    for (const halo::Layout& b : opt.blocks) {
+        const halo::Layout layout = layoutOf(b, opt.schemes[0]);
         for (int d = 0; d < n; ++d) {
-            if (static_cast<long>(layout.extent(d)) * dims[d] > halo::maxGlobal(n)) {
+            if (static_cast<long>(layout.extent[d]) * dims[d] > halo::maxGlobal(n)) {
                 if (rank == 0) {
                     std::cerr << "halo_bench: block " << blockText(b) << ": the global "
                               << (n == 3 ? "array" : "matrix") << " would have more than "
@@ -130,7 +130,7 @@ int run(const Options& opt, int rank, int size) {
                 std::cout << "# run " << k << " of " << opt.runs << std::endl;
             }
             runs.emplace_back();
-            for (const Block& b : opt.blocks) {
+            for (const halo::Layout& b : opt.blocks) {
                 a6::nowDoing("measuring block " + blockText(b) +
                              (opt.runs > 1 ? " in run " + std::to_string(k) + " of " +
                                                  std::to_string(opt.runs)

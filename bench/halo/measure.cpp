@@ -27,7 +27,7 @@ constexpr double kProgressEvery = 5;
 
 class Progress {
 public:
-    Progress(const Block& block, MPI_Comm cart)
+    Progress(const halo::Layout& block, MPI_Comm cart)
         : block_(block), quiet_(rankIn(cart) != 0), library_(a6::libraryName(a6::libraryVersion())),
           started_(MPI_Wtime()), said_(started_) {}
     // A stage of count steps, each one of what (the same for every step)
@@ -52,7 +52,7 @@ public:
     }
 
 private:
-    const Block block_;
+    const halo::Layout block_;
     const bool quiet_;
     const std::string library_;
     const double started_;
@@ -249,7 +249,7 @@ std::vector<std::string> phaseNames(const halo::Layout& layout) {
 
 }  // namespace
 
-std::string progressLine(const Block& block, const std::string& what, std::size_t k,
+std::string progressLine(const halo::Layout& block, const std::string& what, std::size_t k,
                          std::size_t count, double sinceBlock, double sinceStage,
                          const std::string& leaving, const std::string& library) {
     // The steps left at the pace of those done.
@@ -263,14 +263,14 @@ std::string progressLine(const Block& block, const std::string& what, std::size_
            ")";
 }
 
-std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
+std::vector<BlockResult> measureBlock(const Options& opt, const halo::Layout& block,
                                       const halo::Grid& grid, MPI_Comm cart) {
     Progress progress(block, cart);
     std::vector<halo::Layout> layouts;
     std::vector<BlockResult> results;
     std::size_t timed = 0;
     for (const std::string& scheme : opt.schemes) {
-        layouts.push_back(layoutOf(opt, block, scheme));
+        layouts.push_back(layoutOf(block, scheme));
         const halo::Layout& layout = layouts.back();
         long sent[2] = {sentBytes(layout, grid, rankIn(cart)), 0};
         sent[1] = -sent[0];

@@ -65,7 +65,7 @@ struct CaseResult {
 };
 
 struct BlockResult {
-    Block block;
+    halo::Layout block;
     const halo::Scheme* scheme;
     long haloBytes;    // the most one rank sends in one step (none beyond a non-periodic edge)
     long fewestBytes;  // the least one rank sends
@@ -89,13 +89,13 @@ struct WrongResult {};
 // count of its stage (what), the seconds since the block began, the time
 // left in the stage (leaving: "to check", "in this block") at the pace of
 // its steps so far, and the library (a6::libraryName).
-std::string progressLine(const Block& block, const std::string& what, std::size_t k,
+std::string progressLine(const halo::Layout& block, const std::string& what, std::size_t k,
                          std::size_t count, double sinceBlock, double sinceStage,
                          const std::string& leaving, const std::string& library);
 
 // One result per scheme of the options, in their order: each repetition
 // times every case of each scheme in turn.
-std::vector<BlockResult> measureBlock(const Options& opt, const Block& block,
+std::vector<BlockResult> measureBlock(const Options& opt, const halo::Layout& block,
                                       const halo::Grid& grid, MPI_Comm cart);
 
 }  // namespace halobench

@@ -39,14 +39,16 @@ const char* const kFooter =
 
 }  // namespace
 
-std::string blockText(const Block& b) {
-    const std::string plane = std::to_string(b.rows) + "x" + std::to_string(b.cols);
-    return b.planes > 0 ? std::to_string(b.planes) + "x" + plane : plane;
+std::string blockText(const halo::Layout& b) {
+    std::string text;
+    for (int d = 0; d < b.dims; ++d) {
+        text += (d == 0 ? "" : "x") + std::to_string(b.extent[d]);
+    }
+    return text;
 }
 
-halo::Layout layoutOf(const Options& opt, const Block& b, const std::string& scheme) {
-    halo::Layout layout{b.rows, b.cols, opt.ghost, halo::kMargin};
-    layout.planes = b.planes;
+halo::Layout layoutOf(const halo::Layout& b, const std::string& scheme) {
+    halo::Layout layout = b;
     layout.scheme = halo::findScheme(scheme.c_str());
     return layout;
 }
@@ -176,8 +178,7 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
         if (parsed.error.empty()) {
             parsed.error = halo::checkBlock(text, opt.dims, opt.ghost, opt.grid, block, "--blocks");
         }
-        opt.blocks.push_back(opt.dims == 3 ? Block{block[1], block[2], block[0]}
-                                           : Block{block[0], block[1]});
+        opt.blocks.push_back({opt.dims, {block[0], block[1], block[2]}, opt.ghost, halo::kMargin});
     }
     if (parsed.error.empty()) {
         parsed.error = halo::checkNames(opt.modes, opt.types);

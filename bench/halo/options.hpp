@@ -9,14 +9,8 @@
 
 namespace halobench {
 
-struct Block {
-    int rows;
-    int cols;
-    int planes = 0;  // 3-D when more than 0, as in halo::Layout
-};
-
-// RxC, or AxBxC in 3-D.
-std::string blockText(const Block& b);
+// RxC, or AxBxC in 3-D: a block's interior.
+std::string blockText(const halo::Layout& b);
 
 struct Options {
     int dims = 0;             // 2 or 3 once parsed
@@ -25,7 +19,9 @@ struct Options {
     // Each one timed, in this order; two side by side, every repetition
     // measuring the cases of both in turn.
     std::vector<std::string> schemes{"phases"};
-    std::vector<Block> blocks;  // each rank's interior, smallest first as given
+    // Each rank's block, smallest first as given: its interior and the
+    // ghost width, by phases (layoutOf gives it each scheme).
+    std::vector<halo::Layout> blocks;
     int ghost = 1;
     std::vector<std::string> modes;  // empty: all
     std::vector<std::string> types;  // empty: all
@@ -51,7 +47,7 @@ constexpr long kLargeHalo = 16 * 1024;
 int iterationsFor(const Options& opt, const halo::Layout& layout);
 int warmupFor(const Options& opt, const halo::Layout& layout);
 // A block's layout with the options' ghost width, in one of the schemes.
-halo::Layout layoutOf(const Options& opt, const Block& b, const std::string& scheme);
+halo::Layout layoutOf(const halo::Layout& b, const std::string& scheme);
 // The bytes of halo one rank sends in one step: every region the scheme
 // moves (in 2-D by phases, two ghost columns over the interior rows and two
 // ghost rows over the whole width).

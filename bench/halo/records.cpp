@@ -65,9 +65,10 @@ std::vector<Record> recordsOf(int run, int repetitions, const std::vector<BlockR
             records.push_back({std::vector<Value>(kFieldCount)});
             Filler f{records.back()};
             f.set("run", static_cast<long>(run));
-            f.set("rows", static_cast<long>(b.block.rows));
-            f.set("cols", static_cast<long>(b.block.cols));
-            f.set("planes", static_cast<long>(b.block.planes));
+            const halo::Layout& l = b.block;
+            f.set("rows", static_cast<long>(l.extent[l.dims - 2]));
+            f.set("cols", static_cast<long>(l.extent[l.dims - 1]));
+            f.set("planes", static_cast<long>(l.dims == 3 ? l.extent[0] : 0));
             f.set("block", blockText(b.block));
             f.set("ghost", static_cast<long>(b.ghost));
             f.set("halo_bytes", b.haloBytes);

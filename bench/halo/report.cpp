@@ -107,7 +107,7 @@ void printHeader(std::ostream& out, const Setting& setting, const Options& opt) 
     out << "# MPI library: " << setting.library << "\n"
         << "# halo_bench: grid " << gridText(setting.grid) << ", periodic " << periodic
         << schemesHeading(setting.schemes) << ", ghost " << opt.ghost << ", blocks";
-    for (const Block& b : opt.blocks) {
+    for (const halo::Layout& b : opt.blocks) {
         out << " " << blockText(b);
     }
     out << " (doubles, each rank's interior)\n";

@@ -87,7 +87,7 @@ void printAgreed(std::ostream& out, const std::string& what,
 // Over the runs, the block's fastest correct case, if every run names the
 // same one in the same scheme.
 void printAgreedFastest(std::ostream& out, const std::vector<std::vector<BlockResult>>& runs,
-                        const Block& block) {
+                        const halo::Layout& block) {
     std::vector<std::optional<Named>> each;
     for (const auto& run : runs) {
         const Pick p = answerOf(run, block).fastest;

@@ -17,11 +17,13 @@
 namespace {
 
 struct Shape {
-    int planes, rows, cols, ghost;  // planes 0: 2-D
+    int dims;
+    int extent[halo::kMaxDims];
+    int ghost;
 };
 const Shape kShapes[] = {
-    {0, 5, 7, 1}, {0, 6, 9, 2}, {0, 12, 11, 9}, {3, 4, 5, 1},
-    {4, 5, 6, 2}, {5, 6, 7, 3}, {9, 10, 11, 9},
+    {2, {5, 7}, 1},    {2, {6, 9}, 2},    {2, {12, 11}, 9},    {3, {3, 4, 5}, 1},
+    {3, {4, 5, 6}, 2}, {3, {5, 6, 7}, 3}, {3, {9, 10, 11}, 9},
 };
 
 void fill(HPC::Matrix& m) {
@@ -32,8 +34,9 @@ void fill(HPC::Matrix& m) {
 
 int failures = 0;
 void fail(const halo::Layout& l, const halo::Scheme& scheme, bool one, int k, const char* what) {
-    std::printf("FAIL: %dx%dx%d ghost %d, %s%s, direction %d: %s\n", l.planes, l.rows, l.cols,
-                l.ghost, scheme.name, one ? ", one buffer" : "", k, what);
+    std::printf("FAIL: %s ghost %d, %s%s, direction %d: %s\n",
+                halo::coordinates(l.extent, l.dims).c_str(), l.ghost, scheme.name,
+                one ? ", one buffer" : "", k, what);
     ++failures;
 }
 
@@ -116,7 +119,11 @@ int main(int argc, char* argv[]) {
     for (const Shape& s : kShapes) {
         for (const halo::Scheme* scheme : {&halo::kByPhases, &halo::kDirect}) {
             for (bool one : {false, true}) {
-                halo::Layout l{s.rows, s.cols, s.ghost, halo::kMargin, scheme, s.planes};
+                halo::Layout l{s.dims,
+                               {s.extent[0], s.extent[1], s.extent[2]},
+                               s.ghost,
+                               halo::kMargin,
+                               scheme};
                 staged += compare(l, one);
             }
         }

@@ -15,7 +15,12 @@
 namespace {
 
 const halo::Grid kGrid{{1, 2}, {false, false}};  // two ranks, no periodic edge
-const halo::Layout kLayout{5, 7, 1, halo::kMargin};
+const halo::Layout kLayout{2, {5, 7}, 1, halo::kMargin};
+
+double sentinelOf(int rank, int row, int col) {
+    const int c[2] = {row, col};
+    return halo::sentinel(kLayout, rank, c);
+}
 
 // Rank 1's block as a right exchange of iteration leaves it: its west
 // ghost from rank 0, every other ghost at an edge keeping its sentinel.
@@ -49,14 +54,14 @@ const Tamper kTampers[] = {
     {"the margin holds rank 0's sentinel",
      0,
      4,
-     [](int row, int col) { return halo::sentinel(0, row, col); },
+     [](int row, int col) { return sentinelOf(0, row, col); },
      "iteration 1: rank 1, guard margin, local (0, 4), global (-3, 8): expected -2000000000004 "
      "(rank 1's sentinel at local (0, 4)), actual -1000000000004 (rank 0's sentinel",
      {}},
     {"an edge ghost holds rank 0's sentinel",
      2,
      5,
-     [](int row, int col) { return halo::sentinel(0, row, col); },
+     [](int row, int col) { return sentinelOf(0, row, col); },
      "iteration 1: rank 1, north ghost, local (2, 5), global (-1, 9): expected -2000002000005",
      {-1, 0}},
     // The walk's end: the last ghost cell (an edge's corner, which keeps
@@ -64,7 +69,7 @@ const Tamper kTampers[] = {
     {"the last ghost cell holds rank 0's sentinel",
      8,
      10,
-     [](int row, int col) { return halo::sentinel(0, row, col); },
+     [](int row, int col) { return sentinelOf(0, row, col); },
      "iteration 1: rank 1, south-east corner, local (8, 10), global (5, 14): expected "
      "-2000008000010 (rank 1's sentinel at local (8, 10)), actual -1000008000010",
      {1, 1}},
@@ -77,7 +82,10 @@ const Tamper kTampers[] = {
     {"a ghost holds the last iteration's value",
      4,
      2,
-     [](int, int) { return halo::interiorValue(0, 1, 6); },
+     [](int, int) {
+         const int global[2] = {1, 6};
+         return halo::interiorValue(kLayout, 0, global);
+     },
      "iteration 1: rank 1, west ghost, local (4, 2), global (1, 6): expected 2000001000006 "
      "(global (1, 6) of iteration 1), actual 1000001000006 (global (1, 6) of iteration 0)",
      {0, -1}},

@@ -64,13 +64,8 @@ const Block kBlocks[] = {
 
 halo::Layout layoutOf(const Block& b, const halo::Scheme& scheme) {
     const bool three = b.extent[2] > 0;
-    halo::Layout l{three ? b.extent[1] : b.extent[0],
-                   three ? b.extent[2] : b.extent[1],
-                   b.ghost,
-                   halo::kMargin,
-                   &scheme,
-                   three ? b.extent[0] : 0};
-    return l;
+    return {
+        three ? 3 : 2, {b.extent[0], b.extent[1], b.extent[2]}, b.ghost, halo::kMargin, &scheme};
 }
 
 class Regions : public ::testing::TestWithParam<Block> {};
@@ -80,7 +75,7 @@ TEST_P(Regions, OfEachDirectionFollowFromItAndTheBlock) {
     ASSERT_EQ(halo::kMargin, expected::kMargin);
     for (const halo::Scheme* scheme : {&halo::kByPhases, &halo::kDirect}) {
         const halo::Layout l = layoutOf(b, *scheme);
-        const int n = l.dims();
+        const int n = l.dims;
         const bool direct = scheme->direct;
         const halo::Order& order = l.order();
         ASSERT_EQ(order.directionCount, expected::directions(n, direct)) << scheme->name;

@@ -32,7 +32,7 @@ void cellInOrder(const halo::Layout& l, const halo::Box& b, int k, long e, bool 
         halo::cellAt(b, e, c);
         return;
     }
-    const int last = l.dims() - 1;
+    const int last = l.dims - 1;
     halo::Box column = b;
     column.count[last] = 1;
     halo::cellAt(column, e % halo::size(column), c);
@@ -211,7 +211,7 @@ class Rules : public ::testing::TestWithParam<Shape> {};
 TEST_P(Rules, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
     const Shape& s = GetParam();
     for (const halo::Scheme* scheme : {&halo::kByPhases, &halo::kDirect}) {
-        const halo::Layout l{5, 7, 2, halo::kMargin, scheme};
+        const halo::Layout l{2, {5, 7}, 2, halo::kMargin, scheme};
         const bool direct = scheme == &halo::kDirect;
         holdRules(s.grid, l, Topology::kCartesian, direct ? s.directCart : s.cart);
         holdRules(s.grid, l, Topology::kGraph, direct ? s.directGraph : s.graph);
@@ -277,7 +277,7 @@ class Rules3 : public ::testing::TestWithParam<Shape> {};
 TEST_P(Rules3, EachRulePlacesBlocksAsItSaysAndIsNamedForThem) {
     const Shape& s = GetParam();
     for (const halo::Scheme* scheme : {&halo::kByPhases, &halo::kDirect}) {
-        const halo::Layout l{3, 4, 1, halo::kMargin, scheme, 2};
+        const halo::Layout l{3, {2, 3, 4}, 1, halo::kMargin, scheme};
         const bool direct = scheme == &halo::kDirect;
         holdRules(s.grid, l, Topology::kCartesian, direct ? s.directCart : s.cart);
         holdRules(s.grid, l, Topology::kGraph, direct ? s.directGraph : s.graph);
@@ -297,8 +297,8 @@ TEST(Rules, OneProcessPeriodicReceivesInEachRulesOrder) {
     for (std::size_t r = 0; r < halo::kRuleCount; ++r) {
         std::vector<int> towards;
         for (int k = 0; k < halo::faceCount(2); ++k) {
-            const halo::Origin o =
-                halo::landed(halo::kRules[r].rule, Topology::kCartesian, g, 0, k);
+            const halo::Origin o = halo::landed(halo::kRules[r].rule, Topology::kCartesian, g, 0, k,
+                                                halo::orderOf(halo::kByPhases, 2));
             EXPECT_TRUE(o.rank == 0 || o.rank == halo::kEmptyBlock);
             towards.push_back(o.towards);
         }
@@ -311,7 +311,7 @@ TEST(Rules, OneProcessPeriodicReceivesInEachRulesOrder) {
 // the blocks, every block where it belongs, is said to be one.
 TEST(Rules, NoRuleFitsAStrayBlockAndAFaultWithinTheBlocksIsSaidToBeSo) {
     const halo::Grid g{{3, 3}, {true, true}};
-    const halo::Layout l{5, 7, 1, halo::kMargin};
+    const halo::Layout l{2, {5, 7}, 1, halo::kMargin};
     std::vector<HPC::Matrix> blocks = exchangedBy(Rule::kSwapped, Topology::kCartesian, l, g);
     const halo::Box west = halo::receiveRegion(l, halo::kWest);
     const halo::Box eastOfRank5 = halo::sendRegion(l, halo::kEast);

@@ -28,7 +28,7 @@ struct Run {
 };
 
 halo::Summary summaryOf(const Run& run) {
-    halo::Summary s{"Some MPI 9.9.9", 4, {{2, 2}, {true, true}}, {5, 7, 1, halo::kMargin}, {}};
+    halo::Summary s{"Some MPI 9.9.9", 4, {{2, 2}, {true, true}}, {2, {5, 7}, 1, halo::kMargin}, {}};
     for (const char* m : run.modes) {
         for (const char* c : run.columns) {
             const halo::Mode* mode = halo::findMode(m);
