@@ -38,6 +38,7 @@
 #include "interrupt.hpp"
 #include "placement.hpp"
 #include "whole_file.hpp"
+#include "halo/setup.hpp"
 #include "harness/harness.hpp"
 
 namespace {
@@ -88,28 +89,22 @@ int run(const Options& opt, int size) {
     int rank = 0;
     MPI_Comm_rank(MPI_COMM_WORLD, &rank);
     const int n = opt.dims;
-    int dims[kMaxDims] = {opt.grid[0], opt.grid[1], opt.grid[2]};
-    if (dims[0] == 0) {
-        MPI_Dims_create(size, n, dims);
-    }
-    Grid grid{{dims[0], dims[1], n == 3 ? dims[2] : 1},
-              {opt.periodic[0], opt.periodic[1], n == 3 && opt.periodic[2]},
-              n};
     const Layout layout{n,
                         {opt.block[0], opt.block[1], opt.block[2]},
                         opt.ghost,
                         kMargin,
                         findScheme(opt.scheme.c_str())};
-    for (int d = 0; d < n; ++d) {
-        if (static_cast<long>(layout.extent[d]) * dims[d] > maxGlobal(n)) {
-            if (rank == 0) {
-                std::cerr << "a6_halo_exchange: the global " << (n == 3 ? "array" : "matrix")
-                          << " would have more than " << maxGlobal(n) << " "
-                          << (n == 3 ? "cells along a dimension" : "rows or columns")
-                          << ", more than its values can name (see --help)" << std::endl;
-            }
-            return 2;
+    const RunGrid run = runGrid(n, opt.grid, opt.periodic, {layout}, size);
+    const Grid& grid = run.grid;
+    const int* dims = grid.dims;
+    if (run.tooLarge >= 0) {
+        if (rank == 0) {
+            std::cerr << "a6_halo_exchange: the global " << (n == 3 ? "array" : "matrix")
+                      << " would have more than " << maxGlobal(n) << " "
+                      << (n == 3 ? "cells along a dimension" : "rows or columns")
+                      << ", more than its values can name (see --help)" << std::endl;
         }
+        return 2;
     }
     std::string shape;
     std::string block;
@@ -155,19 +150,14 @@ int run(const Options& opt, int size) {
         }
         return cannot.empty();
     };
-    MPI_Comm cart;
-    int periods[kMaxDims] = {};
-    for (int d = 0; d < n; ++d) {
-        periods[d] = grid.periodic[d] ? 1 : 0;
-    }
-    MPI_Cart_create(MPI_COMM_WORLD, n, dims, periods, 0, &cart);
+    MPI_Comm cart = cartesian(grid);
     keepErrors(cart);
     Summary summary{a6::libraryVersion(), size, grid, layout, {}};
 
     if (rank == 0) {
         std::string wraps;
         for (int d = 0; d < n; ++d) {
-            wraps += (d == 0 ? "" : ",") + std::to_string(periods[d]);
+            wraps += (d == 0 ? "" : ",") + std::to_string(grid.periodic[d] ? 1 : 0);
         }
         std::cout << "# MPI library: " << a6::libraryVersion() << "\n"
                   << "# a6_halo_exchange: grid " << shape << ", periodic " << wraps << ", block "

@@ -232,39 +232,63 @@ std::string schemesText() {
     return text;
 }
 
-Parsed parseOptions(int argc, char** argv, int processes) {
-    Parsed parsed;
-    Options& opt = parsed.options;
-    std::string grid, periodic, block;
-
-    CLI::App app{kDescription, "a6_halo_exchange"};
-    app.footer(kFooter);
-    app.add_option("--dims", opt.dims,
-                   "2 or 3 dimensions (default: as many as --grid, --block or --periodic give, "
-                   "else 2)")
+void addRunOptions(CLI::App& app, RunOptions& o, RunText& text, const std::string& blockOption) {
+    app.add_option("--dims", o.dims,
+                   "2 or 3 dimensions (default: as many as --grid, " + blockOption +
+                       " or --periodic give, else 2)")
         ->check(CLI::Range(2, 3));
-    app.add_option("--grid", grid, "the grid of ranks, PxQ or PxQxR (default: MPI_Dims_create's)")
+    app.add_option("--grid", text.grid,
+                   "the grid of ranks, PxQ or PxQxR (default: MPI_Dims_create's)")
         ->type_name("PxQ[xR]");
-    app.add_option("--periodic", periodic,
+    app.add_option("--periodic", text.periodic,
                    "whether each dimension wraps round, the first first: 1,1 (default; 1,1,1 in "
                    "3-D), 1,0, 0,1 or 0,0")
         ->type_name("P,Q[,R]");
+    app.add_option("--ghost", o.ghost, "width of the ghost frame (default 1)")
+        ->check(CLI::Range(1, 1000000));
+    app.add_option("--modes", o.modes, "comma-separated exchange modes (default all)")
+        ->delimiter(',');
+    app.add_option("--except", text.except,
+                   "comma-separated modes left out of those (default none)")
+        ->delimiter(',');
+    app.add_option("--types", o.types, "comma-separated column descriptions (default all)")
+        ->delimiter(',');
+}
+
+std::string checkRunShape(RunOptions& o, RunText& text, const std::string& firstBlock,
+                          int processes) {
+    o.dims = dimensionsOf(o.dims, {{text.grid, 'x'}, {firstBlock, 'x'}, {text.periodic, ','}});
+    if (text.periodic.empty()) {
+        text.periodic = o.dims == 3 ? "1,1,1" : "1,1";
+    }
+    std::string error = checkPeriodic(text.periodic, o.dims, o.periodic);
+    if (error.empty() && !text.grid.empty()) {
+        error = checkGrid(text.grid, o.dims, processes, o.grid);
+    }
+    return error;
+}
+
+std::string checkRunNames(RunOptions& o, const RunText& text) {
+    const std::string error = checkNames(o.modes, o.types);
+    return error.empty() ? leaveOut(o.modes, text.except) : error;
+}
+
+Parsed parseOptions(int argc, char** argv, int processes) {
+    Parsed parsed;
+    Options& opt = parsed.options;
+    RunText run;
+    std::string block;
+
+    CLI::App app{kDescription, "a6_halo_exchange"};
+    app.footer(kFooter);
+    addRunOptions(app, opt, run, "--block");
     app.add_option("--block", block,
                    "each rank's interior, RxC (default 5x7) or, in 3-D, AxBxC planes x rows x "
                    "columns (default 4x5x6)")
         ->type_name("RxC|AxBxC");
-    app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
-        ->check(CLI::Range(1, 1000000));
     app.add_option("--scheme", opt.scheme,
                    "the order of the messages of one exchange (default phases); " + schemesText())
         ->check(CLI::IsMember({kByPhases.name, kDirect.name}));
-    app.add_option("--modes", opt.modes, "comma-separated exchange modes (default all)")
-        ->delimiter(',');
-    std::vector<std::string> except;
-    app.add_option("--except", except, "comma-separated modes left out of those (default none)")
-        ->delimiter(',');
-    app.add_option("--types", opt.types, "comma-separated column descriptions (default all)")
-        ->delimiter(',');
     app.add_flag("--list", opt.list, "list the modes and descriptions and what each does");
     app.add_option("--report", opt.report,
                    "also write what was found as JSON to FILE: the library and its version, the "
@@ -280,25 +304,15 @@ Parsed parseOptions(int argc, char** argv, int processes) {
         return parsed;
     }
 
-    opt.dims = dimensionsOf(opt.dims, {{grid, 'x'}, {block, 'x'}, {periodic, ','}});
-    if (periodic.empty()) {
-        periodic = opt.dims == 3 ? "1,1,1" : "1,1";
-    }
+    parsed.error = checkRunShape(opt, run, block, processes);
     if (block.empty()) {
         block = opt.dims == 3 ? "4x5x6" : "5x7";
-    }
-    parsed.error = checkPeriodic(periodic, opt.dims, opt.periodic);
-    if (parsed.error.empty() && !grid.empty()) {
-        parsed.error = checkGrid(grid, opt.dims, processes, opt.grid);
     }
     if (parsed.error.empty()) {
         parsed.error = checkBlock(block, opt.dims, opt.ghost, opt.grid, opt.block);
     }
     if (parsed.error.empty()) {
-        parsed.error = checkNames(opt.modes, opt.types);
-    }
-    if (parsed.error.empty()) {
-        parsed.error = leaveOut(opt.modes, except);
+        parsed.error = checkRunNames(opt, run);
     }
     return parsed;
 }

@@ -6,17 +6,42 @@
 #include <utility>
 #include <vector>
 
+namespace CLI {
+class App;
+}
+
 namespace halo {
 
-struct Options {
+// The options both halo programs take (a6_halo_exchange, halo_bench).
+struct RunOptions {
     int dims = 0;             // 2 or 3 once parsed
     int grid[3] = {0, 0, 0};  // all 0: MPI_Dims_create chooses
     bool periodic[3] = {true, true, true};
-    int block[3] = {5, 7, 0};
     int ghost = 1;
-    std::string scheme = "phases";
     std::vector<std::string> modes;  // empty: all
     std::vector<std::string> types;  // empty: all
+};
+// Their texts as given, which the checks below turn into RunOptions.
+struct RunText {
+    std::string grid;
+    std::string periodic;
+    std::vector<std::string> except;
+};
+// Adds --dims, --grid, --periodic, --ghost, --modes, --except and --types to
+// app, with one help text each; blockOption names the program's option of
+// the block, whose shape --dims also reads.
+void addRunOptions(CLI::App& app, RunOptions& o, RunText& text, const std::string& blockOption);
+// Once parsed: the dimensions (from the grid, the first block's text or the
+// periodic flags), the periodic flags and the grid. The one-line error, or
+// empty.
+std::string checkRunShape(RunOptions& o, RunText& text, const std::string& firstBlock,
+                          int processes);
+// Then the names of modes and descriptions, and the modes left out.
+std::string checkRunNames(RunOptions& o, const RunText& text);
+
+struct Options : RunOptions {
+    int block[3] = {5, 7, 0};
+    std::string scheme = "phases";
     bool list = false;
     std::string report;  // the JSON report's file, or empty
     int hangAfter = 60;  // seconds a case may take before the job ends as hung; 0: no bound

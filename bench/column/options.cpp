@@ -77,27 +77,15 @@ Parsed parseOptions(int argc, char** argv, const std::string& methods) {
     ordersOption->excludes(maxOrderOption);
     app.add_option("--column", opt.column, "the column to move, from 0 (default 1)")
         ->check(CLI::Range(0, kMaxOrder - 1));
-    app.add_option("--iterations", opt.iterations,
-                   "timed round trips per figure, split over its repetitions (default, as the "
-                   "OSU benchmarks: 10000 for payloads up to 8192 bytes, 1000 above)")
-        ->check(CLI::Range(1, 100000000));
-    app.add_option("--warmup", opt.warmup,
-                   "untimed round trips before each block (default 100, or 10 above 8192 bytes)")
-        ->check(CLI::Range(0, 100000000));
-    app.add_option("--repetitions", opt.repetitions, "repetitions per shape (default 5)")
-        ->check(CLI::Range(1, 99));
-    app.add_option("--runs", opt.runs,
-                   "sweeps in a row; after the last, the range of each ratio over them (default 1)")
-        ->check(CLI::Range(1, 20));
-    app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")
-        ->type_name("FILE");
+    addSweepOptions(app, opt,
+                    {"timed round trips per figure, split over its repetitions (default, as the "
+                     "OSU benchmarks: 10000 for payloads up to 8192 bytes, 1000 above)",
+                     "untimed round trips before each block (default 100, or 10 above 8192 bytes)",
+                     "shape", "the range of each ratio over them", "both ranks", 100000000});
     app.add_option("--methods", opt.methods,
                    "comma-separated methods to time (default all); the others, and the ratios "
                    "of them, show as -")
         ->delimiter(',');
-    app.add_flag("--allow-shared-core", opt.allowSharedCore,
-                 "measure even when both ranks can only run on one core of one machine, with "
-                 "a warning in the header and the CSV (refused otherwise)");
 
     if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
         return parsed;

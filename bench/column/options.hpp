@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sweep_options.hpp"
+
 namespace bench {
 
 struct Shape {
@@ -13,15 +15,11 @@ struct Shape {
 
 constexpr int kMaxOrder = 32768;
 
-struct Options {
+// The iterations and warm-up left at 0 and -1 go by payload, as the OSU
+// benchmarks.
+struct Options : SweepOptions {
     std::vector<Shape> shapes;  // from --orders, --max-order or --shapes
     int column = 1;
-    int iterations = 0;  // 0: by payload, as the OSU benchmarks
-    int warmup = -1;     // -1: by payload
-    int repetitions = 5;
-    int runs = 1;
-    std::string csv;
-    bool allowSharedCore = false;      // measure even when both ranks share one core
     std::vector<std::string> methods;  // the methods to time; empty: all
 };
 

@@ -16,6 +16,7 @@
 #include "csv_report.hpp"
 #include "halo/grid.hpp"
 #include "halo/layout.hpp"
+#include "halo/setup.hpp"
 #include "interrupt.hpp"
 #include "json_report.hpp"
 #include "measure.hpp"
@@ -56,26 +57,18 @@ bool blocksFit(const Options& opt, int rank, const std::vector<a6::Placement>& r
 int run(const Options& opt, int rank, int size) {
     const double started = MPI_Wtime();
     const int n = opt.dims;
-    int dims[halo::kMaxDims] = {opt.grid[0], opt.grid[1], opt.grid[2]};
-    if (dims[0] == 0) {
-        MPI_Dims_create(size, n, dims);
-    }
-    const halo::Grid grid{{dims[0], dims[1], n == 3 ? dims[2] : 1},
-                          {opt.periodic[0], opt.periodic[1], n == 3 && opt.periodic[2]},
-                          n};
-    for (const halo::Layout& b : opt.blocks) {
-        const halo::Layout layout = layoutOf(b, opt.schemes[0]);
-        for (int d = 0; d < n; ++d) {
-            if (static_cast<long>(layout.extent[d]) * dims[d] > halo::maxGlobal(n)) {
-                if (rank == 0) {
-                    std::cerr << "halo_bench: block " << blockText(b) << ": the global "
-                              << (n == 3 ? "array" : "matrix") << " would have more than "
-                              << halo::maxGlobal(n) << " cells along a dimension, more than "
-                              << "its values can name" << std::endl;
-                }
-                return 2;
-            }
+    const halo::RunGrid set = halo::runGrid(n, opt.grid, opt.periodic, opt.blocks, size);
+    const halo::Grid& grid = set.grid;
+    if (set.tooLarge >= 0) {
+        if (rank == 0) {
+            std::cerr << "halo_bench: block "
+                      << blockText(opt.blocks[static_cast<std::size_t>(set.tooLarge)])
+                      << ": the global " << (n == 3 ? "array" : "matrix")
+                      << " would have more than " << halo::maxGlobal(n)
+                      << " cells along a dimension, more than "
+                      << "its values can name" << std::endl;
         }
+        return 2;
     }
     const std::vector<a6::Placement> ranks = a6::gatherPlacements(MPI_COMM_WORLD);
     Setting setting{a6::libraryVersion(), ranks, a6::crowdedText(ranks), grid, opt.schemes};
@@ -108,12 +101,7 @@ int run(const Options& opt, int rank, int size) {
         return 1;
     }
 
-    MPI_Comm cart;
-    int periods[halo::kMaxDims] = {};
-    for (int d = 0; d < n; ++d) {
-        periods[d] = grid.periodic[d] ? 1 : 0;
-    }
-    MPI_Cart_create(MPI_COMM_WORLD, n, dims, periods, 0, &cart);
+    MPI_Comm cart = halo::cartesian(grid);
     if (rank == 0) {
         printHeader(std::cout, setting, opt);
         if (csv != nullptr) {

@@ -88,20 +88,12 @@ int warmupFor(const Options& opt, const halo::Layout& layout) {
 Parsed parseOptions(int argc, char** argv, int processes, const std::string& cases) {
     Parsed parsed;
     Options& opt = parsed.options;
-    std::string grid, periodic;
+    halo::RunText run;
     std::vector<std::string> blocks;
 
     CLI::App app{kDescription + cases, "halo_bench"};
     app.footer(kFooter);
-    app.add_option("--dims", opt.dims,
-                   "2 or 3 dimensions (default: as many as --grid, --blocks or --periodic give, "
-                   "else 2)")
-        ->check(CLI::Range(2, 3));
-    app.add_option("--grid", grid, "the grid of ranks, PxQ or PxQxR (default: MPI_Dims_create's)")
-        ->type_name("PxQ[xR]");
-    app.add_option("--periodic", periodic,
-                   "whether each dimension wraps round, the first first (default 1,1, or 1,1,1)")
-        ->type_name("P,Q[,R]");
+    halo::addRunOptions(app, opt, run, "--blocks");
     app.add_option("--blocks", blocks,
                    "comma-separated interiors of each rank's block, RxC (default 16x16,128x128,"
                    "1024x1024: latency-bound to 8 MiB per rank) or AxBxC planes x rows x columns "
@@ -116,30 +108,12 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
         ->delimiter(',')
         ->type_name("phases|direct|phases,direct")
         ->check(CLI::IsMember({halo::kByPhases.name, halo::kDirect.name}));
-    app.add_option("--ghost", opt.ghost, "width of the ghost frame (default 1)")
-        ->check(CLI::Range(1, 1000000));
-    app.add_option("--modes", opt.modes, "comma-separated exchange modes (default all)")
-        ->delimiter(',');
-    std::vector<std::string> except;
-    app.add_option("--except", except, "comma-separated modes left out of those (default none)")
-        ->delimiter(',');
-    app.add_option("--types", opt.types, "comma-separated column descriptions (default all)")
-        ->delimiter(',');
-    app.add_option("--iterations", opt.iterations,
-                   "timed steps per case and repetition (default 100, or 20 above 16 KiB of "
-                   "halo per step)")
-        ->check(CLI::Range(1, 10000000));
-    app.add_option("--warmup", opt.warmup,
-                   "untimed steps before them (default 10, or 2 above 16 KiB)")
-        ->check(CLI::Range(0, 10000000));
-    app.add_option("--repetitions", opt.repetitions, "repetitions per block (default 5)")
-        ->check(CLI::Range(1, 99));
-    app.add_option("--runs", opt.runs,
-                   "sweeps in a row; after the last, how far each figure moved and the verdicts "
-                   "they agree on (default 1)")
-        ->check(CLI::Range(1, 20));
-    app.add_option("--csv", opt.csv, "also write every figure and ratio to FILE")
-        ->type_name("FILE");
+    bench::addSweepOptions(
+        app, opt,
+        {"timed steps per case and repetition (default 100, or 20 above 16 KiB of halo per step)",
+         "untimed steps before them (default 10, or 2 above 16 KiB)", "block",
+         "how far each figure moved and the verdicts they agree on", "ranks of one machine",
+         10000000});
     app.add_option("--json", opt.json, "also write the CSV's records to FILE as JSON, for scripts")
         ->type_name("FILE");
     app.add_flag("--staging-detail", opt.stagingDetail,
@@ -152,26 +126,15 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
                    "memory an exchange leaves (send buffers read and receive buffers written by "
                    "the library); stage/copy is then against that")
         ->option_text("MODE");
-    app.add_flag("--allow-shared-core", opt.allowSharedCore,
-                 "measure even when ranks of one machine can only run on one and the same core, "
-                 "with a warning in the header (refused otherwise)");
 
     if (!a6::parseCommandLine(app, argc, argv, parsed.help, parsed.error)) {
         return parsed;
     }
-    opt.dims = halo::dimensionsOf(
-        opt.dims,
-        {{grid, 'x'}, {blocks.empty() ? std::string() : blocks[0], 'x'}, {periodic, ','}});
-    if (periodic.empty()) {
-        periodic = opt.dims == 3 ? "1,1,1" : "1,1";
-    }
+    parsed.error =
+        halo::checkRunShape(opt, run, blocks.empty() ? std::string() : blocks[0], processes);
     if (blocks.empty()) {
         blocks = opt.dims == 3 ? std::vector<std::string>{"8x8x8", "32x32x32", "128x128x128"}
                                : std::vector<std::string>{"16x16", "128x128", "1024x1024"};
-    }
-    parsed.error = halo::checkPeriodic(periodic, opt.dims, opt.periodic);
-    if (parsed.error.empty() && !grid.empty()) {
-        parsed.error = halo::checkGrid(grid, opt.dims, processes, opt.grid);
     }
     for (const std::string& text : blocks) {
         int block[halo::kMaxDims] = {0, 0, 0};
@@ -181,10 +144,7 @@ Parsed parseOptions(int argc, char** argv, int processes, const std::string& cas
         opt.blocks.push_back({opt.dims, {block[0], block[1], block[2]}, opt.ghost, halo::kMargin});
     }
     if (parsed.error.empty()) {
-        parsed.error = halo::checkNames(opt.modes, opt.types);
-    }
-    if (parsed.error.empty()) {
-        parsed.error = halo::leaveOut(opt.modes, except);
+        parsed.error = halo::checkRunNames(opt, run);
     }
     if (parsed.error.empty() && !opt.copyOnlyAfter.empty()) {
         const halo::Mode* after = halo::findMode(opt.copyOnlyAfter.c_str());

@@ -4,34 +4,26 @@
 #include <string>
 #include <vector>
 
+#include "sweep_options.hpp"
 #include "halo/grid.hpp"
 #include "halo/layout.hpp"
+#include "halo/options.hpp"
 
 namespace halobench {
 
 // RxC, or AxBxC in 3-D: a block's interior.
 std::string blockText(const halo::Layout& b);
 
-struct Options {
-    int dims = 0;             // 2 or 3 once parsed
-    int grid[3] = {0, 0, 0};  // all 0: MPI_Dims_create chooses
-    bool periodic[3] = {true, true, true};
+// The iterations and warm-up left at 0 and -1 go by block (iterationsFor,
+// warmupFor).
+struct Options : halo::RunOptions, bench::SweepOptions {
     // Each one timed, in this order; two side by side, every repetition
     // measuring the cases of both in turn.
     std::vector<std::string> schemes{"phases"};
     // Each rank's block, smallest first as given: its interior and the
     // ghost width, by phases (layoutOf gives it each scheme).
     std::vector<halo::Layout> blocks;
-    int ghost = 1;
-    std::vector<std::string> modes;  // empty: all
-    std::vector<std::string> types;  // empty: all
-    int iterations = 0;              // timed steps per case and repetition; 0: by block
-    int warmup = -1;                 // untimed steps before them; -1: by block
-    int repetitions = 5;
-    int runs = 1;
-    std::string csv;
     std::string json;  // the same records as the CSV, as JSON (json_report.hpp)
-    bool allowSharedCore = false;
     // After each block, its staged cases' copies per phase, pack and unpack
     // apart, the slowest rank's and each rank's own.
     bool stagingDetail = false;
