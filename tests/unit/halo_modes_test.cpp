@@ -1,6 +1,7 @@
 // The table of modes by its attributes: each graph mode paired with the
 // Cartesian mode of its family, form and arguments; the names of the table
-// in the error for an unknown one; --except taking modes out of those asked.
+// in the error for an unknown mode or description; --except taking modes
+// out of those asked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,7 +65,7 @@ TEST(Modes, EveryGraphModeHasACartesianTwinOfTheSameCalls) {
     }
 }
 
-TEST(Modes, AnUnknownNameIsRefusedWithEveryMode) {
+TEST(Modes, AnUnknownNameIsRefusedWithEveryNameOfItsTable) {
     std::string all;
     for (const std::string& name : allModes()) {
         all += (all.empty() ? "" : ", ") + name;
@@ -73,6 +74,12 @@ TEST(Modes, AnUnknownNameIsRefusedWithEveryMode) {
               "--modes: no mode 'bogus', the modes are " + all);
     std::vector<std::string> modes;
     EXPECT_EQ(halo::leaveOut(modes, {"bogus"}), "--except: no mode 'bogus', the modes are " + all);
+    std::string columns;
+    for (std::size_t j = 0; j < halo::kColumnCount; ++j) {
+        columns += (columns.empty() ? "" : ", ") + std::string(halo::kColumns[j].name);
+    }
+    EXPECT_EQ(halo::checkNames({}, {"vector", "bogus"}),
+              "--types: no description 'bogus', the descriptions are " + columns);
 }
 
 struct Except {
