@@ -152,7 +152,7 @@ double stepOf(const CaseResult& c) {
 }
 
 // results: one run's, of this block and maybe others.
-Answer answerOf(const std::vector<BlockResult>& results, const Block& block) {
+Answer answerOf(const std::vector<BlockResult>& results, const halo::Layout& block) {
     Answer a;
     double fastest = INFINITY;
     double nearest = INFINITY;

@@ -91,7 +91,7 @@ struct Answer {
 // A case's median step.
 double stepOf(const CaseResult& c);
 // results: one run's, of this block and maybe others.
-Answer answerOf(const std::vector<BlockResult>& results, const Block& block);
+Answer answerOf(const std::vector<BlockResult>& results, const halo::Layout& block);
 
 // The guidelines b's cases break: a datatype slower than pack or manual in
 // its mode, pack costlier than kPackLimit manual copies (limit kPackLimit).

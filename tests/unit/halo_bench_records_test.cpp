@@ -48,7 +48,8 @@ CaseResult notTimed(const char* mode, const char* column, bool wrong) {
 }
 
 BlockResult blockOf(const halo::Scheme& scheme, std::vector<CaseResult> cases) {
-    BlockResult b{{6, 6}, &scheme, 224, 224, 224, {}, 1, 5, 1, std::move(cases)};
+    BlockResult b{
+        {2, {6, 6}, 1, halo::kMargin}, &scheme, 224, 224, 224, {}, 1, 5, 1, std::move(cases)};
     if (&scheme == &halo::kByPhases) {
         b.phaseNames = {"columns", "rows"};
     }
