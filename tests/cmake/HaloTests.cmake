@@ -164,14 +164,20 @@ function(halo_fault fault grid types cell)
     set(scheme --scheme ${arg_SCHEME})
     set(by " by the ${arg_SCHEME} scheme")
   endif()
+  # Where the library reads a graph made from the Cartesian communicator as
+  # Cartesian (MPI_Topo_test says so), a graph mode's case cannot run on it
+  # and runs again on the same graph made without topology: there, on the
+  # line after the case, the fault must show with the same cell and rule.
+  set(beside "# ${case}, on the same graph made from a communicator without topology: ")
+  set(misnamed "could not run on this library: ${arg_MODE} with ${types} \\(the graph made from the Cartesian communicator: MPI_Topo_test says MPI_CART\\). the same graph made from a communicator without topology: MPI_Topo_test says MPI_DIST_GRAPH, and there 1 wrong \\(the line after each case\\)")
   add_mpi_test(NAME halo.fault.${fault} TARGET a6_halo_exchange NP ${np}
                ARGS --grid ${grid} --periodic ${arg_PERIODIC} ${scheme} --modes ${arg_MODE} --types ${types} --report ${report} STATUS 1
                RANK_ENV LD_PRELOAD=$<TARGET_FILE:halo_faults> A6_HALO_FAULT=${arg_FAULT} A6_ROW_WIDTH=9 ${arg_ENV}
                ${preload}
-               STDOUT_HAS "0=^Error in test: expected value \"${case}: exact\", but actual value was \"${case}: iteration ${arg_ITERATION}: rank ${arg_RANK}, ${cell}"
-                          "0=^Error in test: .*. blocks placed ${arg_RULE}"
+               STDOUT_HAS "0=^(Error in test: expected value \"${case}: exact\", but actual value was \"${case}: |${beside})iteration ${arg_ITERATION}: rank ${arg_RANK}, ${cell}"
+                          "0=^(Error in test: |${beside}).*. blocks placed ${arg_RULE}"
                           "0=^Failed tests: 1$"
-                          "0=^# verdict: wrong on this library: ${arg_MODE} with ${types}${arg_VERDICT}. grid ${grid} periodic ${arg_PERIODIC}${by}. see docs/library-faults.md$"
+                          "0=^# verdict: (wrong on this library: ${arg_MODE} with ${types}${arg_VERDICT}|${misnamed}). grid ${grid} periodic ${arg_PERIODIC}${by}. see docs/library-faults.md$"
                LABELS halo fault
                CHECK report ${A6_TESTS_SOURCE_DIR}/halo/check_report.sh ${report}
                      ${A6_LAUNCHER_KIND} ${A6_RANK_OUTPUT}/halo.fault.${fault} --wrong ${arg_MODE} ${types})

@@ -14,7 +14,8 @@
 # graph: the finding's line and field alike, each case it names could not
 # run for it, and its run on the graph made without topology said as that
 # case's line after it says. With --wrong MODE DESCRIPTION
-# that case must be among the wrong ones.
+# that case must be among the wrong ones (where the library misnamed the
+# graph, wrong on the graph made without topology).
 # usage: check_report.sh REPORT KIND OUTDIR [--wrong MODE DESCRIPTION]
 #   KIND and OUTDIR say where the launcher put rank 0's output (per_rank.sh).
 set -u
@@ -156,7 +157,11 @@ done < <(jq -r '.cases[] | select(.topo_test != null) | [.mode, .description, .v
      elif .verdict == "could not run" then "could not run: " + .detail else .detail end)] | @tsv' "$report")
 
 if [ "${1:-}" = --wrong ]; then
-  [ "$(verdict_of "$2" "$3")" = wrong ] || fail "$2 $3 is not reported wrong"
+  # On a graph the library misnamed, the case could not run, and the same
+  # case on the graph made without topology is the one that must be wrong.
+  beside=$(jq -r --arg m "$2" --arg d "$3" \
+    '.cases[] | select(.mode == $m and .description == $d) | .without_topology.verdict // empty' "$report")
+  [ "$(verdict_of "$2" "$3")" = wrong ] || [ "$beside" = wrong ] || fail "$2 $3 is not reported wrong"
 fi
 [ "$failures" -eq 0 ] || exit 1
 echo "the report of $named cases on $(field .library) agrees with the run: $(field .verdict)"
