@@ -73,14 +73,23 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
     progress.start("checked case", count, "to check");
     for (const halo::Mode* mode : halo::chosenModes(opt.modes)) {
         for (const halo::Column* column : halo::chosenColumns(opt.types)) {
-            CaseResult c{mode, column, "", false, {}};
+            CaseResult c{mode, column, "", false, {}, ""};
             if (const char* why = halo::notRun(*mode, *column, *layout.scheme)) {
                 c.notTimed = why;
             } else {
-                const std::string wrong = halo::checkCase(*mode, *column, layout, grid, cart);
-                int failed = wrong.empty() ? 0 : 1;
+                halo::CaseFacts facts;
+                const std::string wrong =
+                    halo::checkCase(*mode, *column, layout, grid, cart, &facts);
+                // 1: wrong; 2: its graph misnamed, exact on the graph made
+                // without topology (rank 0's check, as in the verdict).
+                int failed = wrong.empty() ? 0 : facts.besideRun && facts.beside.empty() ? 2 : 1;
                 MPI_Bcast(&failed, 1, MPI_INT, 0, cart);
-                if (failed != 0) {
+                if (failed == 2) {
+                    const std::string lead = "could not run: ";
+                    c.withoutTopology = wrong.rfind(lead, 0) == 0 ? wrong.substr(lead.size())
+                                        : wrong.empty()           ? "misnamed"
+                                                                  : wrong;
+                } else if (failed != 0) {
                     c.wrong = true;
                     c.notTimed = "the check found it wrong: " + wrong;
                 }
@@ -91,8 +100,12 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
         // The mode's lower bound, timed only beside a case of the mode that
         // the check passed.
         bool anyRight = false;
+        std::string withoutTopology;  // the lower bound on the graph its cases were timed on
         for (const CaseResult& c : cases) {
             anyRight = anyRight || (c.mode == mode && c.timed());
+            if (c.mode == mode && c.timed() && !c.withoutTopology.empty()) {
+                withoutTopology = c.withoutTopology;
+            }
         }
         const char* why = halo::notRun(*mode, halo::kContiguous, *layout.scheme);
         cases.push_back({mode,
@@ -101,7 +114,8 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                          : anyRight     ? ""
                                         : "no description of the mode passed the check",
                          false,
-                         {}});
+                         {},
+                         withoutTopology});
     }
     // The manual copy's staging copies alone, timed when a manual case is.
     if (const halo::Column* manual = halo::findColumn("manual")) {
@@ -116,7 +130,8 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
                              manual,
                              anyManual ? "" : "no mode's manual copy passed the check",
                              false,
-                             {}});
+                             {},
+                             ""});
         }
     }
     return cases;
@@ -125,7 +140,9 @@ std::vector<CaseResult> checkAll(const Options& opt, const halo::Layout& layout,
 // One repetition of one case: its medians over the timed steps.
 void timeCase(CaseResult& result, const halo::Layout& layout, const halo::Grid& grid, MPI_Comm cart,
               int iterations, int warmup, const std::string& copyOnlyAfter) {
-    Case c(*result.mode, *result.column, layout, grid, cart);
+    Case c(*result.mode, *result.column, layout, grid, cart,
+           result.withoutTopology.empty() ? halo::GraphParent::kCartesian
+                                          : halo::GraphParent::kWithoutTopology);
     halo::Exchange* exchange = c.exchange();
     std::string wrong = exchange == nullptr ? "could not run: " + c.why() : "";
     // copy-only after another mode's messages (--copy-only-after).

@@ -48,6 +48,11 @@ struct CaseResult {
     std::string notTimed;  // why the case has no figures; empty when it has
     bool wrong = false;    // the check found it wrong on this library
     Samples samples;
+    // Where the library misnames the graph made from the Cartesian
+    // communicator, a graph mode is timed on the same graph made without
+    // topology when the check passed it there: what the check said of the
+    // first graph. Empty otherwise.
+    std::string withoutTopology;
 
     std::string name() const { return std::string(mode->name) + " " + column->name; }
     bool timed() const { return notTimed.empty(); }

@@ -298,6 +298,24 @@ void printBlock(std::ostream& out, const BlockResult& b) {
         }
         first = end;
     }
+    // Per mode, the cases timed on the graph made without topology.
+    for (std::size_t first = 0; first < b.cases.size();) {
+        std::size_t end = first;
+        std::string columns;
+        const CaseResult* example = nullptr;
+        for (; end < b.cases.size() && b.cases[end].mode == b.cases[first].mode; ++end) {
+            if (!b.cases[end].withoutTopology.empty() && !b.cases[end].reference()) {
+                columns += (columns.empty() ? "" : ", ") + std::string(b.cases[end].column->name);
+                example = example == nullptr ? &b.cases[end] : example;
+            }
+        }
+        if (example != nullptr) {
+            out << "# timed on the same graph made from a communicator without topology: "
+                << example->mode->name << " with " << columns << ", and its lower bound ("
+                << example->withoutTopology << ")\n";
+        }
+        first = end;
+    }
     printClosest(out, b);
     printVerdicts(out, verdicts(b, true), "description per mode");
     printVerdicts(out, verdicts(b, false), "mode per description");

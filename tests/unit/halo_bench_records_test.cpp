@@ -33,7 +33,8 @@ CaseResult timed(const char* mode, const char* column, std::vector<double> steps
                                                      : halo::findColumn(column),
                  "",
                  false,
-                 {}};
+                 {},
+                 ""};
     c.samples.step = steps;
     c.samples.phases[0] = steps;
     c.samples.phases[1] = std::vector<double>(steps.size(), 0.5);
@@ -42,7 +43,8 @@ CaseResult timed(const char* mode, const char* column, std::vector<double> steps
 }
 
 CaseResult notTimed(const char* mode, const char* column, bool wrong) {
-    CaseResult c{halo::findMode(mode), halo::findColumn(column), "left out: a reason", false, {}};
+    CaseResult c{
+        halo::findMode(mode), halo::findColumn(column), "left out: a reason", false, {}, ""};
     c.wrong = wrong;
     return c;
 }
