@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line_answer.hpp"
 #include "common/mpi_library.hpp"
 #include "halo/case.hpp"
 #include "halo/library_errors.hpp"
@@ -257,17 +258,11 @@ int main(int argc, char* argv[]) {
 
     a6::endOnInterrupt("a6_halo_exchange", rank == 0);
     const Parsed parsed = parseOptions(argc, argv, size);
-    int status = 0;
-    if (!parsed.help.empty()) {
-        if (rank == 0) {
-            std::cout << parsed.help;
-        }
-    } else if (!parsed.error.empty()) {
-        if (rank == 0) {
-            std::cerr << "a6_halo_exchange: " << parsed.error << " (see --help)" << std::endl;
-        }
-        status = 2;
+    int status = a6::answerCommandLine("a6_halo_exchange", parsed.help, parsed.error, rank == 0);
+    if (status >= 0) {
+        // answered: the help, or a bad command line
     } else if (parsed.options.list) {
+        status = 0;
         if (rank == 0) {
             printList();
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line_answer.hpp"
 #include "common/mpi_library.hpp"
 #include "interrupt.hpp"
 #include "memory_guard.hpp"
@@ -162,16 +163,9 @@ int main(int argc, char* argv[]) {
     endOnInterrupt("column_bench", rank == 0);
 
     const Parsed parsed = parseOptions(argc, argv, methodList());
-    int status = 0;
-    if (!parsed.help.empty()) {
-        if (rank == 0) {
-            std::cout << parsed.help;
-        }
-    } else if (!parsed.error.empty()) {
-        if (rank == 0) {
-            std::cerr << "column_bench: " << parsed.error << " (see --help)" << std::endl;
-        }
-        status = 2;
+    int status = a6::answerCommandLine("column_bench", parsed.help, parsed.error, rank == 0);
+    if (status >= 0) {
+        // answered: the help, or a bad command line
     } else if (size != 2) {
         if (rank == 0) {
             std::cerr << "column_bench: needs exactly 2 processes, got " << size << std::endl;

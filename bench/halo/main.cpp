@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/command_line_answer.hpp"
 #include "common/mpi_library.hpp"
 #include "csv_report.hpp"
 #include "halo/grid.hpp"
@@ -190,17 +191,8 @@ int main(int argc, char* argv[]) {
     a6::endOnInterrupt("halo_bench", rank == 0);
 
     const Parsed parsed = parseOptions(argc, argv, size, caseList());
-    int status = 0;
-    if (!parsed.help.empty()) {
-        if (rank == 0) {
-            std::cout << parsed.help;
-        }
-    } else if (!parsed.error.empty()) {
-        if (rank == 0) {
-            std::cerr << "halo_bench: " << parsed.error << " (see --help)" << std::endl;
-        }
-        status = 2;
-    } else {
+    int status = a6::answerCommandLine("halo_bench", parsed.help, parsed.error, rank == 0);
+    if (status < 0) {
         status = run(parsed.options, rank, size);
     }
     MPI_Finalize();
