@@ -31,25 +31,12 @@ void say(const char* text) {
     }
 }
 
-void onSignal(int signal) {
-    if (speak_) {
-        say(program_);
-        say(signal == SIGINT ? ": interrupted (SIGINT)" : ": interrupted (SIGTERM)");
-        const char* doing = doing_[current_];
-        if (doing[0] != '\0') {
-            say(" while ");
-            say(doing);
-        }
-        say("\n");
-    }
-    _exit(128 + signal);
-}
-
-void onAlarm(int) {
+// "PROGRAM: WHY while DOING" from the process that speaks, then the end.
+void endSaying(const char* why, int status) {
     if (speak_) {
         say(program_);
         say(": ");
-        say(hung_);
+        say(why);
         const char* doing = doing_[current_];
         if (doing[0] != '\0') {
             say(" while ");
@@ -57,7 +44,15 @@ void onAlarm(int) {
         }
         say("\n");
     }
-    _exit(1);
+    _exit(status);
+}
+
+void onSignal(int signal) {
+    endSaying(signal == SIGINT ? "interrupted (SIGINT)" : "interrupted (SIGTERM)", 128 + signal);
+}
+
+void onAlarm(int) {
+    endSaying(hung_, 1);
 }
 
 }  // namespace
